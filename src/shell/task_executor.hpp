@@ -1,0 +1,35 @@
+// TaskExecutor: the shell's asynchronous task executor, a pool of threads with a steady
+// timer. Task commands and the splash hand-off run here so that the window event loop is
+// never blocked.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "shell/task.hpp"
+
+namespace pairloom::shell {
+
+class TaskExecutor {
+ public:
+  explicit TaskExecutor(std::size_t threads);
+  ~TaskExecutor();
+  TaskExecutor(const TaskExecutor&) = delete;
+  TaskExecutor& operator=(const TaskExecutor&) = delete;
+
+  // Runs the task on one of the pool's threads; the caller keeps no handle.
+  void spawn(Task task);
+
+  // Runs the task once the delay has passed. No thread is blocked while waiting.
+  void spawn_after(std::chrono::steady_clock::duration delay, Task task);
+
+  // Waits until every task spawned so far (and every task those spawn) has finished.
+  void join();
+
+ private:
+  struct Pool;
+  std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace pairloom::shell

@@ -42,7 +42,7 @@ interface Connection {
   unsubscribe(event: string, registration: Registration): void;
 }
 
-function describe(reason: unknown): string {
+function reasonText(reason: unknown): string {
   if (typeof reason === "string") return reason;
   if (reason instanceof Error) return reason.message;
   return JSON.stringify(reason) ?? String(reason);
@@ -62,7 +62,7 @@ function connect(channel: HostChannel): Connection {
     if (!call) return;
     pending.delete(message.id as number);
     if (message.ok === true) call.resolve(message.value ?? null);
-    else call.reject(describe(message.error));
+    else call.reject(reasonText(message.error));
   };
 
   const deliver = (event: string, payload: unknown) => {
@@ -99,7 +99,7 @@ function connect(channel: HostChannel): Connection {
           channel.send(JSON.stringify({ id, cmd, args }));
         } catch (error) {
           pending.delete(id);
-          reject(describe(error));
+          reject(reasonText(error));
         }
       });
     },

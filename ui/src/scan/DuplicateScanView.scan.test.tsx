@@ -1,0 +1,483 @@
+import { screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { removeHost } from "../test/fakeHost";
+import { defaultExclusions, exclusionsStorageKey } from "./scanExclusions";
+import {
+  disk,
+  duplicatesOf,
+  finishScan,
+  group,
+  installScanHost,
+  renderScanView,
+  startScan,
+  summaryOf,
+  type ScanHost,
+} from "./scanTestHost";
+
+let scan: ScanHost;
+beforeEach(() => {
+  scan = installScanHost();
+  window.localStorage.clear();
+});
+afterEach(removeHost);
+
+const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
+const checkedPaths = () =>
+  screen
+    .queryAllByRole("checkbox")
+    .filter((box) => (box as HTMLInputElement).checked)
+    .map((box) => box.closest("label")!.textContent);
+const targetButton = () => document.querySelector<HTMLElement>('aside button[aria-haspopup="menu"]')!;
+
+describe("choosing what to scan", () => {
+  it("starts with no target until one is chosen, and Start Scan is disabled meanwhile", async () => {
+    const user = userEvent.setup();
+    renderScanView({ initialPath: null, disks: [] });
+    expect(screen.getByRole("button", { name: "Select a target..." })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeDisabled();
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Start Scan" }));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it("lists the disks in the target menu and takes the chosen one", async () => {
+    const user = userEvent.setup();
+    renderScanView({ initialPath: "/home/ann/photos/", disks: [disk("/", "Root"), disk("/media/usb", "USB Stick")] });
+    expect(targetButton()).toHaveAccessibleName("photos");
+    expect(targetButton()).toHaveAttribute("title", "/home/ann/photos/");
+
+    await user.click(targetButton());
+    const menu = screen.getByRole("menu", { name: "Targets" });
+    expect(within(menu).getAllByRole("menuitem").map((item) => item.textContent)).toEqual([
+      "Root/",
+      "USB Stick/media/usb",
+    ]);
+    await user.click(within(menu).getByRole("menuitem", { name: /USB Stick/ }));
+
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    expect(targetButton()).toHaveAccessibleName("USB Stick");
+
+    await user.click(targetButton());
+    await user.click(screen.getByTestId("menu-dismiss"));
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    expect(targetButton()).toHaveAccessibleName("USB Stick");
+  });
+
+  it("adopts the initial path each time the view opens on one, and keeps its own choice otherwise", async () => {
+    const user = userEvent.setup();
+    const disks = [disk("/", "Root"), disk("/media/usb", "USB Stick")];
+    // Mounted at page start: closed, before the shell knows any disk or folder.
+    const view = renderScanView({ isOpen: false, initialPath: null, disks: [] });
+    expect(view.container).toBeEmptyDOMElement();
+
+    view.rerenderWith({ isOpen: false, initialPath: "/srv/share", disks });
+    view.rerenderWith({ isOpen: true, initialPath: "/srv/share", disks });
+    expect(targetButton()).toHaveAccessibleName("share");
+
+    await user.click(targetButton());
+    await user.click(screen.getByRole("menuitem", { name: /USB Stick/ }));
+    view.rerenderWith({ isOpen: false, initialPath: null, disks });
+    view.rerenderWith({ isOpen: true, initialPath: null, disks });
+    expect(targetButton()).toHaveAccessibleName("USB Stick");
+
+    view.rerenderWith({ isOpen: false, initialPath: null, disks });
+    view.rerenderWith({ isOpen: true, initialPath: "/", disks });
+    expect(targetButton()).toHaveAccessibleName("Root");
+  });
+
+  it("switches chips by the chip rule and marks the active ones", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    const chip = (name: string) => screen.getByRole("button", { name });
+    expect(chip("ALL FILES")).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getAllByRole("button", { pressed: false }).map((b) => b.textContent)).toEqual([
+      "Documents",
+      "Images",
+      "Videos",
+      "Audio",
+      "Archives",
+      "Databases",
+      "Executables",
+      "Emails",
+      "Developer",
+      "Other",
+    ]);
+
+    await user.click(chip("Videos"));
+    await user.click(chip("Audio"));
+    expect(screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent)).toEqual(["Videos", "Audio"]);
+
+    await user.click(chip("Videos"));
+    await user.click(chip("Audio"));
+    expect(chip("ALL FILES")).toHaveAttribute("aria-pressed", "true");
+    // No results yet, so no filter refresh was asked for.
+    expect(scan.commands()).toEqual([]);
+  });
+});
+
+describe("starting a scan", () => {
+  it("opens the mode dialog, then sends the target, the chosen mode, the filter and the exclusions", async () => {
+    const user = userEvent.setup();
+    renderScanView({ initialPath: "/data" });
+    await user.click(screen.getByRole("button", { name: "Images" }));
+    await user.click(screen.getByRole("button", { name: "Start Scan" }));
+
+    const dialog = screen.getByRole("dialog", { name: "Select Scan Mode" });
+    expect(within(dialog).getByRole("button", { name: /^Fast Scan/ })).toHaveAttribute("aria-pressed", "true");
+    await user.click(within(dialog).getByRole("button", { name: /^Deep Scan/ }));
+    await user.click(within(dialog).getByRole("button", { name: "Start Scanning" }));
+
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(scan.argsOf("advanced_scan")).toEqual({
+      path: "/data",
+      mode: "deep",
+      exclusions: [...defaultExclusions],
+      fileTypes: ["Images"],
+    });
+    expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
+    expect(screen.getByText("Matching exact file contents...")).toBeInTheDocument();
+    expect(screen.getByText("DEEP SCAN")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Stop Scan" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "File Types" })).toBeInTheDocument();
+  });
+
+  it.each([
+    ["nothing stored", null, defaultExclusions],
+    ["an empty text", "", defaultExclusions],
+    ["an empty list", "[]", defaultExclusions],
+    ["text that is not JSON", "{oops", defaultExclusions],
+    ["a stored list", '["/home/ann/cache","D:\\\\Temp"]', ["/home/ann/cache", "D:\\Temp"]],
+  ])("with %s as exclusions it sends the right folders", async (_case, stored, expected) => {
+    if (stored !== null) window.localStorage.setItem(exclusionsStorageKey, stored);
+    renderScanView();
+    await startScan(scan);
+    expect(scan.host.request("advanced_scan").args.exclusions).toEqual([...expected]);
+  });
+
+  it.each([["null"], ['{"folders":[]}'], ["[1,2]"]])(
+    "fails to start when the stored value %s is not a list of texts",
+    async (stored) => {
+      const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+      window.localStorage.setItem(exclusionsStorageKey, stored);
+      const user = userEvent.setup();
+      renderScanView();
+      await user.click(screen.getByRole("button", { name: "Start Scan" }));
+      await user.click(screen.getByRole("button", { name: "Start Scanning" }));
+
+      expect(scan.commands()).toEqual([]);
+      expect(error).toHaveBeenCalledWith("Scan failed to start:", expect.any(Error));
+      expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+      expect(screen.getByRole("button", { name: "Start Scan" })).toBeEnabled();
+    },
+  );
+
+  it("returns to the empty state when the host refuses the scan", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const user = userEvent.setup();
+    renderScanView();
+    await user.click(screen.getByRole("button", { name: "Start Scan" }));
+    await user.click(screen.getByRole("button", { name: "Start Scanning" }));
+    expect(screen.getByText("Comparing filenames and sizes...")).toBeInTheDocument();
+
+    await scan.fail("advanced_scan", "invalid args `path`");
+
+    expect(error).toHaveBeenCalledWith("Scan failed to start:", "invalid args `path`");
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
+  });
+
+  it("keeps a mode chosen in the dialog after Cancel, over the results of the previous scan", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    expect(screen.getByText("FAST SCAN")).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Start Scan" }));
+    await user.click(screen.getByRole("button", { name: /^Deep Scan/ }));
+    await user.click(screen.getByRole("button", { name: "Cancel" }));
+
+    expect(screen.getByText("DEEP SCAN")).toBeInTheDocument();
+    expect(screen.getByText("Group 1")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Start Scan" }));
+    expect(screen.getByRole("button", { name: /^Deep Scan/ })).toHaveAttribute("aria-pressed", "true");
+    await user.click(screen.getByRole("button", { name: "Close" }));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it("clears the previous results, selection and page error when a new scan starts", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 60);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.fail("get_scan_page", "gone");
+    expect(screen.getByText("Failed to fetch page: gone")).toBeInTheDocument();
+
+    await startScan(scan);
+    expect(screen.queryByText("Failed to fetch page: gone")).not.toBeInTheDocument();
+    expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
+
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    // The page number went back to 1 with the new scan.
+    expect(scan.argsOf("get_scan_page")).toMatchObject({ page: 1 });
+  });
+});
+
+describe("following a scan", () => {
+  it("shows each live summary and page with every file but the first checked", async () => {
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    expect(await scan.reply("get_scan_summary", summaryOf(2, "3.0 KB"))).toEqual({ fileTypes: ["all"] });
+    expect(await scan.reply("get_scan_page", [group("a", 3), group("b")])).toEqual({
+      page: 1,
+      pageSize: 50,
+      fileTypes: ["all"],
+    });
+
+    expect(screen.getByText("3.0 KB")).toBeInTheDocument();
+    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.getByText("Scanning...")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Select All" })).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg", "/data/b/copy2.jpg"]);
+    expect(screen.getByRole("heading", { name: "File Types" })).toBeInTheDocument();
+  });
+
+  it("on completion leaves the scanning state before asking, then selects the duplicates of every page", async () => {
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_complete");
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
+    // No summary yet: a scan that ends before any progress shows the empty state until it comes.
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+
+    // The host answers a short page for a long list: only the numbers matter here.
+    const page = [group("a")];
+    const everyDuplicate = Array.from({ length: 51 }, (_, i) => `/data/g${i}/copy2.jpg`);
+    await scan.reply("get_scan_summary", summaryOf(51));
+    await scan.reply("get_scan_page", page);
+    expect(await scan.reply("get_all_duplicates", everyDuplicate)).toEqual({ fileTypes: ["all"] });
+
+    expect(screen.getByRole("heading", { name: /Filter Results/ })).toBeInTheDocument();
+    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
+    await userEvent.setup().click(screen.getByRole("button", { name: "Remove" }));
+    // 51 duplicates selected: the one on page 2 included.
+    expect(scan.argsOf("handle_duplicates").paths).toHaveLength(51);
+  });
+
+  it("reads the page and the filter current when each event arrives", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(120));
+    await scan.reply("get_scan_page", [group("g")]);
+
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("h")]);
+    await user.click(screen.getByRole("button", { name: "Images" }));
+    // While the scan runs a filter change asks for nothing.
+    expect(scan.waiting("get_scan_summary") + scan.waiting("get_scan_page")).toBe(0);
+
+    await scan.emit("scan_progress");
+    expect(await scan.reply("get_scan_summary", summaryOf(70))).toEqual({ fileTypes: ["Images"] });
+    expect(await scan.reply("get_scan_page", [group("i")])).toEqual({
+      page: 2,
+      pageSize: 50,
+      fileTypes: ["Images"],
+    });
+    expect(screen.getByText("Group 51")).toBeInTheDocument();
+
+    await scan.emit("scan_complete");
+    expect(await scan.reply("get_scan_summary", summaryOf(70))).toEqual({ fileTypes: ["Images"] });
+    expect(await scan.reply("get_scan_page", [group("i")])).toMatchObject({ page: 2, fileTypes: ["Images"] });
+    expect(await scan.reply("get_all_duplicates", [])).toEqual({ fileTypes: ["Images"] });
+  });
+
+  it("lets the last reply win when events overlap", async () => {
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_summary", summaryOf(2));
+    await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_page", [group("a"), group("b")]);
+    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.getAllByText(/^Group \d+$/)).toHaveLength(2);
+  });
+
+  it("stops on request and keeps what has arrived", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_page", [group("a")]);
+
+    await user.click(screen.getByRole("button", { name: "Stop Scan" }));
+    expect(screen.getByRole("button", { name: "Stop Scan" })).toBeInTheDocument();
+    await scan.reply("cancel_scan", null);
+
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
+    expect(screen.getByText("Group 1")).toBeInTheDocument();
+    expect(screen.getByText("FAST SCAN")).toBeInTheDocument();
+  });
+
+  it("returns to the empty state when stopped before any summary, and still shows a completion that follows", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await startScan(scan);
+    await user.click(screen.getByRole("button", { name: "Stop Scan" }));
+    await scan.reply("cancel_scan", null);
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+
+    await scan.emit("scan_complete");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_all_duplicates", duplicatesOf([group("a")]));
+    expect(screen.getByText("Group 1")).toBeInTheDocument();
+    expect(checkbox("/data/a/copy2.jpg")).toBeChecked();
+  });
+
+  it("keeps scanning and updating while closed, and shows the outcome on reopening", async () => {
+    const user = userEvent.setup();
+    const onClose = vi.fn();
+    const view = renderScanView({ onClose });
+    await startScan(scan);
+
+    await user.click(screen.getByRole("button", { name: "Back" }));
+    expect(onClose).toHaveBeenCalledOnce();
+    expect(scan.commands()).not.toContain("cancel_scan");
+    view.rerenderWith({ isOpen: false, initialPath: null });
+    view.rerenderWith({ isOpen: true, initialPath: null });
+    expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
+
+    view.rerenderWith({ isOpen: false, initialPath: null });
+    await scan.emit("scan_complete");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_all_duplicates", duplicatesOf([group("a")]));
+    expect(document.body.textContent).toBe("");
+
+    view.rerenderWith({ isOpen: true, initialPath: null });
+    expect(screen.getByText("Group 1")).toBeInTheDocument();
+    expect(targetButton()).toHaveAccessibleName("data");
+  });
+});
+
+describe("changing the filter after a scan", () => {
+  it("goes back to page 1 with the filtered summary and selects the passing duplicates of every page", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("g")], 120);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("h")]);
+    expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Images" }));
+    expect(await scan.reply("get_scan_summary", summaryOf(60))).toEqual({ fileTypes: ["Images"] });
+    expect(await scan.reply("get_scan_page", [group("i1"), group("i2")])).toEqual({
+      page: 1,
+      pageSize: 50,
+      fileTypes: ["Images"],
+    });
+    // Emptied until every passing duplicate arrives.
+    expect(checkedPaths()).toEqual([]);
+    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
+    const everyDuplicate = [...duplicatesOf([group("i1"), group("i2")]), "/data/i3/copy2.jpg"];
+    expect(await scan.reply("get_all_duplicates", everyDuplicate)).toEqual({ fileTypes: ["Images"] });
+    expect(checkedPaths()).toEqual(["/data/i1/copy2.jpg", "/data/i2/copy2.jpg"]);
+    expect(screen.getByText("60 duplicate groups identified.")).toBeInTheDocument();
+  });
+
+  it("refreshes again when ALL FILES is pressed while already on", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    await user.click(screen.getByRole("button", { name: "ALL FILES" }));
+    expect(await scan.reply("get_scan_summary", summaryOf(1))).toEqual({ fileTypes: ["all"] });
+  });
+
+  it("logs a failed refresh and keeps what it had reached", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    await user.click(screen.getByRole("button", { name: "Videos" }));
+    await scan.reply("get_scan_summary", summaryOf(0));
+    await scan.fail("get_scan_page", "store busy");
+
+    expect(error).toHaveBeenCalledWith("Failed to refetch summary with filter:", "store busy");
+    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.queryByText(/Failed to fetch page/)).not.toBeInTheDocument();
+    expect(scan.waiting("get_all_duplicates")).toBe(0);
+  });
+});
+
+describe("failures while following a scan", () => {
+  it("logs a failed live summary and changes nothing", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.fail("get_scan_summary", "lock poisoned");
+    expect(error).toHaveBeenCalledWith("Failed to fetch live summary:", "lock poisoned");
+    expect(scan.waiting("get_scan_page")).toBe(0);
+    expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
+  });
+
+  it("ignores a failed final summary without a word", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_complete");
+    await scan.fail("get_scan_summary", "lock poisoned");
+    expect(error).not.toHaveBeenCalled();
+    expect(scan.waiting("get_scan_page")).toBe(0);
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+  });
+
+  it("logs a failed stop and stays in the scanning state", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    renderScanView();
+    await startScan(scan);
+    await userEvent.setup().click(screen.getByRole("button", { name: "Stop Scan" }));
+    await scan.fail("cancel_scan", "channel closed");
+    expect(error).toHaveBeenCalledWith("Failed to cancel scan:", "channel closed");
+    expect(screen.getByRole("button", { name: "Stop Scan" })).toBeInTheDocument();
+  });
+
+  it("shows a failed page above the results until a page loads again", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.fail("get_scan_page", "No such page");
+
+    expect(error).toHaveBeenCalledWith("Failed to fetch page", "No such page");
+    expect(screen.getByText("Failed to fetch page: No such page")).toBeInTheDocument();
+
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_page", [group("a")]);
+    expect(screen.queryByText(/Failed to fetch page/)).not.toBeInTheDocument();
+  });
+
+  it("logs a failed select-all and keeps the selection", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_complete");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_page", [group("a", 3)]);
+    await scan.fail("get_all_duplicates", "out of memory");
+    expect(error).toHaveBeenCalledWith("Failed to fetch all duplicates:", "out of memory");
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
+  });
+});

@@ -1,0 +1,4 @@
+/** Covers the window behind an open drop-down menu; a click on it closes the menu. */
+export function MenuDismissLayer({ onDismiss }: { onDismiss: () => void }) {
+  return <div data-testid="menu-dismiss" aria-hidden="true" className="fixed inset-0 z-40" onClick={onDismiss} />;
+}

@@ -1,0 +1,78 @@
+import { useCallback } from "react";
+import { revealItemInDir, type DuplicateGroup } from "../ipc";
+import { GroupCard } from "./GroupCard";
+import { ResultsHeader } from "./ResultsHeader";
+import { ResultsPager } from "./ResultsPager";
+import { SelectionMap } from "./selection";
+import { resultsPageSize, type ScanSession } from "./useScanSession";
+
+interface ResultsAreaProps {
+  session: ScanSession;
+  onRemove(): void;
+}
+
+export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
+  const { summary, setSelection, setPropertiesPath } = session;
+
+  const toggle = useCallback(
+    (path: string, checked: boolean) => setSelection((selection) => selection.with([[path, checked]])),
+    [setSelection],
+  );
+  const keepOnlyFirst = useCallback(
+    (group: DuplicateGroup) =>
+      setSelection((selection) => selection.with(group.files.map((path, index) => [path, index > 0] as const))),
+    [setSelection],
+  );
+  const clear = useCallback(
+    (group: DuplicateGroup) =>
+      setSelection((selection) => selection.with(group.files.map((path) => [path, false] as const))),
+    [setSelection],
+  );
+  const reveal = useCallback((path: string) => {
+    revealItemInDir(path).catch((error: unknown) => console.error(error));
+  }, []);
+
+  if (!summary) return null;
+  const firstNumber = (session.currentPage - 1) * resultsPageSize + 1;
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col">
+      {session.pageError !== "" && <p className="py-1 text-center text-xs text-red-600">{session.pageError}</p>}
+      <ResultsHeader
+        summary={summary}
+        isScanning={session.isScanning}
+        selectedCount={session.selectedCount}
+        isProcessing={session.isProcessing}
+        chosenAction={session.chosenAction}
+        actionMenuOpen={session.actionMenuOpen}
+        onActionMenuOpenChange={session.setActionMenuOpen}
+        onChooseAction={session.setChosenAction}
+        onSelectAll={() => void session.selectAllDuplicates(session.typeFilterRef.current)}
+        onDeselectAll={() => setSelection(SelectionMap.empty)}
+        onRemove={onRemove}
+      />
+      <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-1">
+        {summary.totalGroups === 0 ? (
+          <p className="m-auto text-xs text-gray-400">No duplicates found!</p>
+        ) : (
+          session.pageGroups.map((group, index) => (
+            <GroupCard
+              key={`${firstNumber + index}:${group.hash_or_name}`}
+              group={group}
+              number={firstNumber + index}
+              selection={session.selection}
+              onToggle={toggle}
+              onKeepOnlyFirst={keepOnlyFirst}
+              onClear={clear}
+              onReveal={reveal}
+              onShowProperties={setPropertiesPath}
+            />
+          ))
+        )}
+      </div>
+      {session.pageCount > 1 && (
+        <ResultsPager currentPage={session.currentPage} pageCount={session.pageCount} onGoToPage={session.goToPage} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,88 @@
+import { describe, expect, it } from "vitest";
+import type { FileCategory, FileTypeFilter } from "../ipc";
+import { toggleChip } from "./fileTypes";
+import { SelectionMap } from "./selection";
+import { targetLabel } from "./targetLabel";
+import { disk } from "./scanTestHost";
+
+describe("pressing a file-type chip", () => {
+  it.each<[string, FileTypeFilter, FileCategory, FileTypeFilter]>([
+    ["all files on: the chip alone", ["all"], "Videos", ["Videos"]],
+    ["a new chip is appended", ["Videos"], "Audio", ["Videos", "Audio"]],
+    ["order is the order of switching on", ["Audio", "Videos"], "Images", ["Audio", "Videos", "Images"]],
+    ["an active chip is removed", ["Videos", "Audio", "Images"], "Audio", ["Videos", "Images"]],
+    ["removing the last chip turns all files on", ["Images"], "Images", ["all"]],
+  ])("%s", (_case, before, chip, after) => {
+    expect(toggleChip(before, chip)).toEqual(after);
+  });
+
+  it("never changes the list it was given", () => {
+    const before: FileTypeFilter = ["Videos"];
+    toggleChip(before, "Audio");
+    toggleChip(before, "Videos");
+    expect(before).toEqual(["Videos"]);
+  });
+});
+
+describe("the target label", () => {
+  const disks = [disk("C:\\", "Windows"), disk("/media/usb", ""), disk("/", "/")];
+  it.each([
+    ["nothing chosen", "", "Select a target..."],
+    ["a disk with a name", "C:\\", "Windows"],
+    ["a disk without a name falls back to the path", "/media/usb", "usb"],
+    ["a folder with a trailing separator", "D:\\Photos\\2020\\", "2020"],
+    ["a drive root that is not a disk", "E:\\", "E:"],
+    ["mixed separators", "/home/ann\\pictures/", "pictures"],
+    ["a root made of separators only", "\\\\", "\\\\"],
+    ["the disk's name wins over the path", "/", "/"],
+    ["the id must match exactly", "c:\\", "c:"],
+  ])("%s", (_case, path, label) => {
+    expect(targetLabel(path, disks)).toBe(label);
+  });
+});
+
+describe("SelectionMap", () => {
+  it("answers like a plain map through many changes, folds included", () => {
+    // A seeded walk of toggles, group edits and re-selections, checked against a plain Map.
+    let seed = 7;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2 ** 31;
+      return seed % n;
+    };
+    const paths = Array.from({ length: 400 }, (_, i) => `/p/${i}`);
+    let model = new Map<string, boolean>(paths.slice(0, 300).map((p) => [p, true]));
+    let selection = SelectionMap.of(paths.slice(0, 300));
+
+    for (let step = 0; step < 3000; step += 1) {
+      const kind = random(100);
+      if (kind === 0) {
+        const chosen = paths.filter(() => random(3) === 0);
+        model = new Map(chosen.map((p) => [p, true]));
+        selection = SelectionMap.of(chosen);
+      } else {
+        const changes = Array.from({ length: 1 + random(5) }, () => [paths[random(400)], random(2) === 0] as const);
+        for (const [p, flag] of changes) model.set(p, flag);
+        const before = selection;
+        selection = selection.with(changes);
+        expect(before.count).toBe(before.selectedPaths().length); // older versions stay intact
+      }
+      const expected = paths.filter((p) => model.get(p) === true);
+      expect(selection.count).toBe(expected.length);
+      if (step % 50 === 0) {
+        expect(new Set(selection.selectedPaths())).toEqual(new Set(expected));
+        for (const p of paths) expect(selection.has(p)).toBe(model.get(p) === true);
+      }
+    }
+  });
+
+  it("counts each path once, however often it is given", () => {
+    const selection = SelectionMap.of(["/a", "/a", "/b"]).with([
+      ["/c", true],
+      ["/c", true],
+      ["/a", false],
+      ["/a", false],
+    ]);
+    expect(selection.count).toBe(2);
+    expect(selection.selectedPaths().sort()).toEqual(["/b", "/c"]);
+  });
+});

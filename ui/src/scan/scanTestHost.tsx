@@ -1,0 +1,99 @@
+// Test helpers for the scan view: a fake host that answers requests in the
+// order a test chooses, and shortcuts to reach the states the tests start from.
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { DiskInfo, DuplicateGroup, ScanSummary } from "../ipc";
+import { installFakeHost, type SentRequest } from "../test/fakeHost";
+import { DuplicateScanView, type DuplicateScanViewProps } from "./DuplicateScanView";
+
+export function disk(id: string, name = id): DiskInfo {
+  return { id, name, type: "SSD", totalSpace: 100, freeSpace: 50, duplicateSpace: 0, isRemovable: false };
+}
+
+/** A group of `count` files named after `key`, wasting one kilobyte per extra copy. */
+export function group(key: string, count = 2): DuplicateGroup {
+  const files = Array.from({ length: count }, (_, i) => `/data/${key}/copy${i + 1}.jpg`);
+  return { hash_or_name: key, file_size: 1024, total_wasted_size: 1024 * (count - 1), sizeStr: `${count - 1}.0 KB`, files };
+}
+
+export function summaryOf(totalGroups: number, totalWastedStr = `${totalGroups}.0 KB`): ScanSummary {
+  return { totalWastedBytes: totalGroups * 1024, totalWastedStr, totalGroups };
+}
+
+/** Every path but the first of each group, as the host's select-all answers. */
+export function duplicatesOf(groups: readonly DuplicateGroup[]): string[] {
+  return groups.flatMap((g) => g.files.slice(1));
+}
+
+export type ScanHost = ReturnType<typeof installScanHost>;
+
+export function installScanHost() {
+  const host = installFakeHost();
+  const answered = new Set<number>();
+  const open = (cmd: string) => host.sent.filter((r) => r.cmd === cmd && !answered.has(r.id));
+  const oldest = (cmd: string): SentRequest => {
+    const request = open(cmd)[0];
+    if (!request) throw new Error(`no unanswered ${cmd} request`);
+    answered.add(request.id);
+    return request;
+  };
+  return {
+    host,
+    /** Program commands sent so far, in order (listen requests left out). */
+    commands: () => host.sent.filter((r) => !r.cmd.startsWith("event.")).map((r) => r.cmd),
+    /** Arguments of the oldest unanswered request for `cmd`, without answering it. */
+    argsOf(cmd: string) {
+      const request = open(cmd)[0];
+      if (!request) throw new Error(`no unanswered ${cmd} request`);
+      return request.args;
+    },
+    waiting: (cmd: string) => open(cmd).length,
+    async reply(cmd: string, value: unknown) {
+      const request = oldest(cmd);
+      await act(async () => host.answer(request.id, value));
+      return request.args;
+    },
+    async fail(cmd: string, error: string) {
+      const request = oldest(cmd);
+      await act(async () => host.fail(request.id, error));
+      return request.args;
+    },
+    async emit(event: "scan_progress" | "scan_complete") {
+      await act(async () => host.emit(event));
+    },
+  };
+}
+
+export function renderScanView(props: Partial<DuplicateScanViewProps> = {}) {
+  const all: DuplicateScanViewProps = {
+    isOpen: true,
+    onClose: () => undefined,
+    disks: [disk("/"), disk("/media/usb", "USB Stick")],
+    initialPath: "/data",
+    ...props,
+  };
+  const view = render(<DuplicateScanView {...all} />);
+  return { ...view, rerenderWith: (next: Partial<DuplicateScanViewProps>) => view.rerender(<DuplicateScanView {...all} {...next} />) };
+}
+
+/** Opens the mode dialog and starts a scan; the host has answered advanced_scan. */
+export async function startScan(scan: ScanHost, mode: "Fast Scan" | "Deep Scan" = "Fast Scan") {
+  const user = userEvent.setup();
+  await user.click(screen.getByRole("button", { name: "Start Scan" }));
+  await user.click(screen.getByRole("button", { name: new RegExp(`^${mode}`) }));
+  await user.click(screen.getByRole("button", { name: "Start Scanning" }));
+  await scan.reply("advanced_scan", null);
+}
+
+/** Runs a whole scan to its end with `groups` as the first page of `totalGroups`. */
+export async function finishScan(scan: ScanHost, groups: DuplicateGroup[], totalGroups = groups.length, everyDuplicate = duplicatesOf(groups)) {
+  await startScan(scan);
+  await scan.emit("scan_complete");
+  await scan.reply("get_scan_summary", summaryOf(totalGroups));
+  await scan.reply("get_scan_page", groups);
+  await scan.reply("get_all_duplicates", everyDuplicate);
+}
+
+export function groupsNamed(prefix: string, count: number, files = 2): DuplicateGroup[] {
+  return Array.from({ length: count }, (_, i) => group(`${prefix}${i + 1}`, files));
+}

@@ -1,0 +1,76 @@
+// Carrying out the chosen action on the selected files: the folder picker for
+// a move, the confirmation for a permanent delete, the command, and the page
+// reload that follows.
+import { handleDuplicates, pickFolder, type DuplicateAction } from "../ipc";
+import { actionChoice } from "./actions";
+import { SelectionMap } from "./selection";
+import { closedProgress, pageCountFor, type ScanSession } from "./useScanSession";
+
+export const successMessage = "Hooray! Action completed successfully.";
+
+export function useDuplicateActions(session: ScanSession) {
+  const {
+    selection,
+    chosenAction,
+    typeFilterRef,
+    currentPageRef,
+    applySummary,
+    goToPageNumber,
+    loadPage,
+    setSelection,
+    setActionProgress,
+    setDeleteConfirmOpen,
+  } = session;
+
+  const performAction = async (action: DuplicateAction, paths: readonly string[]) => {
+    let destination: string | null = null;
+    if (action === "move") {
+      try {
+        destination = await pickFolder("Select Destination Folder");
+      } catch (error) {
+        console.error("Failed to open dialog", error);
+        return;
+      }
+      // An empty answer names no folder; moving "into" it would scatter the files.
+      if (!destination) return;
+    }
+
+    setActionProgress({ isOpen: true, status: "processing", message: actionChoice(action).progressText });
+    let summary;
+    try {
+      summary = await handleDuplicates(paths, action, destination, typeFilterRef.current);
+    } catch (error) {
+      console.error("Action failed:", error);
+      setActionProgress(closedProgress);
+      return;
+    }
+
+    applySummary(summary);
+    const lastPage = pageCountFor(summary);
+    let page = currentPageRef.current;
+    if (page > lastPage) {
+      page = Math.max(1, lastPage);
+      goToPageNumber(page);
+    }
+    await loadPage(page);
+    setSelection(SelectionMap.empty);
+    setActionProgress({ isOpen: true, status: "success", message: successMessage });
+  };
+
+  const removeSelected = () => {
+    const paths = selection.selectedPaths();
+    if (paths.length === 0) return;
+    if (chosenAction === "delete") {
+      setDeleteConfirmOpen(true);
+      return;
+    }
+    void performAction(chosenAction, paths);
+  };
+
+  const confirmDelete = () => {
+    setDeleteConfirmOpen(false);
+    void performAction("delete", selection.selectedPaths());
+  };
+
+  return { performAction, removeSelected, confirmDelete };
+}

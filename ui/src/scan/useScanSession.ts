@@ -1,0 +1,246 @@
+// The state of the duplicate scan view and everything that fills it: starting
+// and stopping a scan, the two scan events, the type filter, and loading pages
+// and selections. The view lives as long as the page, so the event handlers are
+// registered once and read the page number and the filter through references
+// that every change keeps current.
+import { useCallback, useEffect, useRef, useState } from "react";
+import {
+  advancedScan,
+  cancelScan,
+  getAllDuplicates,
+  getScanPage,
+  getScanSummary,
+  listen,
+  type DiskInfo,
+  type DuplicateAction,
+  type DuplicateGroup,
+  type FileTypeFilter,
+  type ScanMode,
+  type ScanSummary,
+  type UnlistenFn,
+} from "../ipc";
+import { errorText } from "./errorText";
+import { allFilesFilter } from "./fileTypes";
+import { readScanExclusions } from "./scanExclusions";
+import { SelectionMap } from "./selection";
+
+export const resultsPageSize = 50;
+
+export interface ActionProgressState {
+  isOpen: boolean;
+  status: "idle" | "processing" | "success";
+  message: string;
+}
+
+export const closedProgress: ActionProgressState = { isOpen: false, status: "idle", message: "" };
+
+export interface ScanSessionProps {
+  isOpen: boolean;
+  disks: readonly DiskInfo[];
+  initialPath?: string | null;
+}
+
+export function pageCountFor(summary: ScanSummary): number {
+  return Math.ceil(summary.totalGroups / resultsPageSize);
+}
+
+/** Every file but the first of each group is checked when a page arrives. */
+function preselection(groups: readonly DuplicateGroup[]): SelectionMap {
+  return SelectionMap.of(groups.flatMap((group) => group.files.slice(1)));
+}
+
+export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps) {
+  const [targetPath, setTargetPath] = useState(() => initialPath || disks[0]?.id || "");
+  const [scanMode, setScanMode] = useState<ScanMode>("fast");
+  const [isScanning, setIsScanning] = useState(false);
+  const [summary, setSummary] = useState<ScanSummary | null>(null);
+  const [pageGroups, setPageGroups] = useState<DuplicateGroup[]>([]);
+  const [currentPage, setCurrentPage] = useState(1);
+  const [pageCount, setPageCount] = useState(0);
+  const [selection, setSelection] = useState(SelectionMap.empty);
+  const [chosenAction, setChosenAction] = useState<DuplicateAction>("trash");
+  const [typeFilter, setTypeFilter] = useState<FileTypeFilter>(allFilesFilter);
+  const [targetMenuOpen, setTargetMenuOpen] = useState(false);
+  const [modeDialogOpen, setModeDialogOpen] = useState(false);
+  const [actionMenuOpen, setActionMenuOpen] = useState(false);
+  const [deleteConfirmOpen, setDeleteConfirmOpen] = useState(false);
+  const [propertiesPath, setPropertiesPath] = useState<string | null>(null);
+  const [pageError, setPageError] = useState("");
+  const [actionProgress, setActionProgress] = useState(closedProgress);
+
+  const currentPageRef = useRef(1);
+  const typeFilterRef = useRef<FileTypeFilter>(typeFilter);
+
+  // A target chosen outside the view wins whenever the view is opened on it.
+  const [adopted, setAdopted] = useState({ isOpen, initialPath });
+  if (adopted.isOpen !== isOpen || adopted.initialPath !== initialPath) {
+    setAdopted({ isOpen, initialPath });
+    if (isOpen && initialPath) setTargetPath(initialPath);
+  }
+
+  const goToPageNumber = useCallback((page: number) => {
+    currentPageRef.current = page;
+    setCurrentPage(page);
+  }, []);
+
+  const applySummary = useCallback((next: ScanSummary) => {
+    setSummary(next);
+    setPageCount(pageCountFor(next));
+  }, []);
+
+  const loadPage = useCallback(async (page: number) => {
+    try {
+      const groups = await getScanPage(page, resultsPageSize, typeFilterRef.current);
+      setPageGroups(groups);
+      setSelection(preselection(groups));
+      setPageError("");
+    } catch (error) {
+      console.error("Failed to fetch page", error);
+      setPageError(`Failed to fetch page: ${errorText(error)}`);
+    }
+  }, []);
+
+  const selectAllDuplicates = useCallback(async (filter: FileTypeFilter) => {
+    try {
+      setSelection(SelectionMap.of(await getAllDuplicates(filter)));
+    } catch (error) {
+      console.error("Failed to fetch all duplicates:", error);
+    }
+  }, []);
+
+  useEffect(() => {
+    const onProgress = async () => {
+      let live: ScanSummary;
+      try {
+        live = await getScanSummary(typeFilterRef.current);
+      } catch (error) {
+        console.error("Failed to fetch live summary:", error);
+        return;
+      }
+      applySummary(live);
+      await loadPage(currentPageRef.current);
+    };
+
+    const onComplete = async () => {
+      setIsScanning(false);
+      let final: ScanSummary;
+      try {
+        final = await getScanSummary(typeFilterRef.current);
+      } catch {
+        return; // The scan is over either way; the view keeps what it has.
+      }
+      applySummary(final);
+      await loadPage(currentPageRef.current);
+      await selectAllDuplicates(typeFilterRef.current);
+    };
+
+    let mounted = true;
+    const stops: UnlistenFn[] = [];
+    const keep = (pending: Promise<UnlistenFn>) =>
+      pending.then(
+        (stop) => (mounted ? stops.push(stop) : stop()),
+        (error: unknown) => console.error("Failed to listen for scan events:", error),
+      );
+    void keep(listen("scan_progress", () => void onProgress()));
+    void keep(listen("scan_complete", () => void onComplete()));
+    return () => {
+      mounted = false;
+      for (const stop of stops) stop();
+    };
+  }, [applySummary, loadPage, selectAllDuplicates]);
+
+  const startScan = async (mode: ScanMode) => {
+    if (targetPath === "") return;
+    setScanMode(mode);
+    setModeDialogOpen(false);
+    setIsScanning(true);
+    setSummary(null);
+    setPageGroups([]);
+    setSelection(SelectionMap.empty);
+    setPageError("");
+    goToPageNumber(1);
+    try {
+      const exclusions = readScanExclusions();
+      await advancedScan(targetPath, mode, exclusions, typeFilterRef.current);
+    } catch (error) {
+      console.error("Scan failed to start:", error);
+      setIsScanning(false);
+    }
+  };
+
+  const stopScan = async () => {
+    try {
+      await cancelScan();
+      setIsScanning(false);
+    } catch (error) {
+      console.error("Failed to cancel scan:", error);
+    }
+  };
+
+  const changeFilter = async (next: FileTypeFilter) => {
+    typeFilterRef.current = next;
+    setTypeFilter(next);
+    // During a scan the next event picks the new filter up through the reference.
+    if (isScanning || summary === null) return;
+    try {
+      applySummary(await getScanSummary(next));
+      goToPageNumber(1);
+      setPageGroups(await getScanPage(1, resultsPageSize, next));
+      setSelection(SelectionMap.empty);
+      await selectAllDuplicates(next);
+    } catch (error) {
+      console.error("Failed to refetch summary with filter:", error);
+    }
+  };
+
+  const goToPage = (page: number) => {
+    if (page < 1 || page > pageCount) return;
+    goToPageNumber(page);
+    void loadPage(page);
+    setSelection(SelectionMap.empty);
+  };
+
+  return {
+    targetPath,
+    setTargetPath,
+    scanMode,
+    setScanMode,
+    isScanning,
+    summary,
+    applySummary,
+    pageGroups,
+    currentPage,
+    currentPageRef,
+    goToPageNumber,
+    pageCount,
+    selection,
+    setSelection,
+    chosenAction,
+    setChosenAction,
+    typeFilter,
+    typeFilterRef,
+    targetMenuOpen,
+    setTargetMenuOpen,
+    modeDialogOpen,
+    setModeDialogOpen,
+    actionMenuOpen,
+    setActionMenuOpen,
+    deleteConfirmOpen,
+    setDeleteConfirmOpen,
+    propertiesPath,
+    setPropertiesPath,
+    pageError,
+    actionProgress,
+    setActionProgress,
+    selectedCount: selection.count,
+    isProcessing: actionProgress.status === "processing",
+    loadPage,
+    selectAllDuplicates,
+    startScan,
+    stopScan,
+    changeFilter,
+    goToPage,
+  };
+}
+
+export type ScanSession = ReturnType<typeof useScanSession>;

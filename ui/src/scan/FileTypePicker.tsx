@@ -37,7 +37,7 @@ export function FileTypePicker({ typeFilter, onChange }: FileTypePickerProps) {
             type="button"
             aria-pressed={isOn(id)}
             onClick={() => onChange(toggleChip(typeFilter, id))}
-            className={`flex min-w-0 items-center gap-1.5 rounded-md border bg-white p-1.5 transition-colors ${
+            className={`flex min-w-0 items-center gap-1 rounded-md border bg-white p-1.5 transition-colors ${
               isOn(id) ? selectedLook : idleLook
             }`}
           >

@@ -51,23 +51,27 @@ export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
         onDeselectAll={() => setSelection(SelectionMap.empty)}
         onRemove={onRemove}
       />
-      <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-1">
+      <div className="min-h-0 flex-1 overflow-y-auto p-1">
         {summary.totalGroups === 0 ? (
-          <p className="m-auto text-xs text-gray-400">No duplicates found!</p>
+          <div className="flex h-full items-center justify-center">
+            <p className="text-xs text-gray-400">No duplicates found!</p>
+          </div>
         ) : (
-          session.pageGroups.map((group, index) => (
-            <GroupCard
-              key={`${firstNumber + index}:${group.hash_or_name}`}
-              group={group}
-              number={firstNumber + index}
-              selection={session.selection}
-              onToggle={toggle}
-              onKeepOnlyFirst={keepOnlyFirst}
-              onClear={clear}
-              onReveal={reveal}
-              onShowProperties={setPropertiesPath}
-            />
-          ))
+          <div className="space-y-2">
+            {session.pageGroups.map((group, index) => (
+              <GroupCard
+                key={`${firstNumber + index}:${group.hash_or_name}`}
+                group={group}
+                number={firstNumber + index}
+                selection={session.selection}
+                onToggle={toggle}
+                onKeepOnlyFirst={keepOnlyFirst}
+                onClear={clear}
+                onReveal={reveal}
+                onShowProperties={setPropertiesPath}
+              />
+            ))}
+          </div>
         )}
       </div>
       {session.pageCount > 1 && (

@@ -21,8 +21,8 @@ export function ResultsHeader(props: ResultsHeaderProps) {
   const { summary, isScanning, selectedCount, isProcessing } = props;
   const hasGroups = summary.totalGroups > 0;
   return (
-    <div className="flex items-center justify-between border-b border-mac-gray-border bg-[#fafafa] px-4 py-1">
-      <div>
+    <div className="flex items-center justify-between gap-2 border-b border-mac-gray-border bg-[#fafafa] px-4 py-1 whitespace-nowrap">
+      <div className="min-w-0 overflow-hidden">
         <p className="text-xs font-medium text-mac-text">
           Found <span className="font-semibold">{summary.totalWastedStr}</span> of Wasted Space
         </p>
@@ -55,13 +55,13 @@ export function ResultsHeader(props: ResultsHeaderProps) {
         </div>
       </div>
       {isScanning ? (
-        <div className="flex items-center gap-2">
+        <div className="flex shrink-0 items-center gap-2">
           <RingSpinner className="h-3 w-3 border-2 border-blue-500" />
           <span className="text-xs font-medium text-blue-500">Scanning...</span>
         </div>
       ) : (
         hasGroups && (
-          <div className="flex items-center gap-2">
+          <div className="flex shrink-0 items-center gap-2">
             <ActionPicker
               chosenAction={props.chosenAction}
               menuOpen={props.actionMenuOpen}

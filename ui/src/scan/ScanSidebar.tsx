@@ -27,7 +27,7 @@ export function ScanSidebar(props: ScanSidebarProps) {
       <button
         type="button"
         onClick={props.onBack}
-        className="flex w-fit items-center text-[11px] font-medium text-mac-blue transition-opacity hover:opacity-70"
+        className="flex w-fit items-center gap-1 text-[11px] font-medium text-mac-blue transition-opacity hover:opacity-70"
       >
         <ArrowLeft size={14} aria-hidden="true" />
         {" Back"}

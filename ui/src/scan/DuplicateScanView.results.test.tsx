@@ -1,0 +1,392 @@
+import { act, renderHook, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { removeHost } from "../test/fakeHost";
+import { disk, duplicatesOf, finishScan, group, installScanHost, renderScanView, summaryOf, type ScanHost } from "./scanTestHost";
+import { useScanSession } from "./useScanSession";
+
+let scan: ScanHost;
+beforeEach(() => {
+  scan = installScanHost();
+});
+afterEach(removeHost);
+
+const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
+const checkedPaths = () =>
+  screen
+    .queryAllByRole("checkbox")
+    .filter((box) => (box as HTMLInputElement).checked)
+    .map((box) => box.closest("label")!.textContent);
+const card = (title: string) => screen.getByRole("heading", { name: title }).closest("div.rounded-md") as HTMLElement;
+const removeButton = () => screen.getByRole("button", { name: /^(Remove|Processing\.\.\.)$/ });
+
+async function chooseAction(name: "Move to Bin" | "Move to Folder" | "Permanent Delete") {
+  const user = userEvent.setup();
+  await user.click(screen.getByRole("button", { name: /^(Move to Bin|Move to Folder|Permanent Delete)$/ }));
+  await user.click(screen.getByRole("menuitemradio", { name }));
+}
+
+describe("the results", () => {
+  it("draws the header, one card per group with its files, and numbers cards across pages", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3), group("b")], 120);
+
+    const header = screen.getByText(/of Wasted Space/);
+    expect(header).toHaveTextContent("Found 120.0 KB of Wasted Space");
+    expect(screen.getByText("120 duplicate groups identified.")).toBeInTheDocument();
+    const first = card("Group 1");
+    expect(within(first).getByText("3 files")).toBeInTheDocument();
+    expect(within(first).getByText("2.0 KB wasted")).toBeInTheDocument();
+    expect(within(first).getAllByRole("checkbox").map((box) => box.closest("label")!.textContent)).toEqual([
+      "/data/a/copy1.jpg",
+      "/data/a/copy2.jpg",
+      "/data/a/copy3.jpg",
+    ]);
+    expect(within(first).getByText("/data/a/copy1.jpg")).toHaveAttribute("title", "/data/a/copy1.jpg");
+    expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("c")]);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    expect(await scan.reply("get_scan_page", [group("d"), group("e")])).toMatchObject({ page: 3 });
+    expect(screen.getByRole("heading", { name: "Group 101" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 102" })).toBeInTheDocument();
+  });
+
+  it("says so when no duplicates were found, with no actions and no pager", async () => {
+    renderScanView();
+    await finishScan(scan, [], 0);
+    expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
+    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Select All" })).not.toBeInTheDocument();
+    expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
+  });
+
+  it("reveals a file and shows its properties", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    const row = screen.getByText("/data/a/copy2.jpg").closest("li")!;
+
+    await user.click(within(row).getByRole("button", { name: "Open File Location" }));
+    expect(scan.host.request("opener.revealItemInDir").args).toEqual({ path: "/data/a/copy2.jpg" });
+    await scan.fail("opener.revealItemInDir", "No file manager");
+    expect(error).toHaveBeenCalledWith("No file manager");
+
+    await user.click(within(row).getByRole("button", { name: "View Properties" }));
+    const dialog = screen.getByRole("dialog", { name: "File Properties" });
+    expect(within(dialog).getByText("/data/a/copy2.jpg")).toBeInTheDocument();
+  });
+});
+
+describe("the selection", () => {
+  it("follows the checkboxes, Keep Only First, Clear and Deselect All", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3), group("b", 3)]);
+    expect(checkedPaths()).toEqual([
+      "/data/a/copy2.jpg",
+      "/data/a/copy3.jpg",
+      "/data/b/copy2.jpg",
+      "/data/b/copy3.jpg",
+    ]);
+
+    // The label toggles its box; the first file can be checked like any other.
+    await user.click(screen.getByText("/data/a/copy1.jpg"));
+    await user.click(checkbox("/data/a/copy2.jpg"));
+    await user.click(checkbox("/data/a/copy3.jpg"));
+    expect(checkedPaths()).toEqual(["/data/a/copy1.jpg", "/data/b/copy2.jpg", "/data/b/copy3.jpg"]);
+
+    await user.click(within(card("Group 1")).getByRole("button", { name: "Keep Only First" }));
+    expect(checkedPaths()).toEqual([
+      "/data/a/copy2.jpg",
+      "/data/a/copy3.jpg",
+      "/data/b/copy2.jpg",
+      "/data/b/copy3.jpg",
+    ]);
+
+    await user.click(within(card("Group 2")).getByRole("button", { name: "Clear" }));
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
+
+    await user.click(screen.getByRole("button", { name: "Deselect All" }));
+    expect(checkedPaths()).toEqual([]);
+    expect(removeButton()).toBeDisabled();
+    expect(removeButton()).toHaveAttribute("title", "Select files to remove");
+
+    await user.click(checkbox("/data/b/copy1.jpg"));
+    expect(removeButton()).toBeEnabled();
+    expect(removeButton()).toHaveAttribute("title", "");
+  });
+
+  it("Select All takes every duplicate of every page, and Remove sends them all", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 60);
+    await user.click(screen.getByRole("button", { name: "Deselect All" }));
+
+    await user.click(screen.getByRole("button", { name: "Select All" }));
+    const elsewhere = ["/data/z/copy2.jpg", "/data/y/copy2.jpg"];
+    expect(await scan.reply("get_all_duplicates", ["/data/a/copy2.jpg", ...elsewhere])).toEqual({ fileTypes: ["all"] });
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
+
+    await chooseAction("Permanent Delete");
+    await user.click(removeButton());
+    expect(screen.getByRole("alertdialog", { name: "Permanently Delete Files?" })).toHaveTextContent(
+      "You are about to permanently delete 3 files. This action cannot be undone and files will not be sent to the Bin.",
+    );
+  });
+
+  it("moving to another page drops the selection at once and takes the new page's preselection", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)], 60, ["/data/a/copy2.jpg", "/data/a/copy3.jpg", "/data/b/copy2.jpg"]);
+
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
+    // Until the page arrives the old groups stay, unchecked.
+    expect(checkedPaths()).toEqual([]);
+    await scan.reply("get_scan_page", [group("b", 3)]);
+    expect(checkedPaths()).toEqual(["/data/b/copy2.jpg", "/data/b/copy3.jpg"]);
+
+    await chooseAction("Permanent Delete");
+    await user.click(removeButton());
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 2 files");
+  });
+
+  it("keeps the old groups under the new page number, unchecked, when the page fails", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 60);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.fail("get_scan_page", "The page is gone");
+
+    expect(error).toHaveBeenCalledWith("Failed to fetch page", "The page is gone");
+    expect(screen.getByText("Failed to fetch page: The page is gone")).toBeInTheDocument();
+    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 51" })).toBeInTheDocument();
+    expect(checkedPaths()).toEqual([]);
+  });
+});
+
+describe("paging", () => {
+  it("offers Previous and Next only within the pages", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 101);
+    expect(screen.getByRole("button", { name: "Previous" })).toBeDisabled();
+
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    expect(screen.getByText("Page 3 of 3")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
+    await user.click(screen.getByRole("button", { name: "Previous" }));
+    expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
+    expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
+  });
+
+  it("goToPage ignores pages outside 1 to the page count", async () => {
+    const { result } = renderHook(() => useScanSession({ isOpen: true, disks: [disk("/")], initialPath: "/" }));
+    await act(async () => result.current.applySummary(summaryOf(120)));
+    const before = scan.host.sent.length;
+
+    for (const page of [0, -1, 4]) act(() => result.current.goToPage(page));
+    expect(result.current.currentPage).toBe(1);
+    expect(scan.host.sent).toHaveLength(before);
+
+    act(() => result.current.goToPage(3));
+    expect(result.current.currentPage).toBe(3);
+    expect(result.current.currentPageRef.current).toBe(3);
+    expect(scan.host.request("get_scan_page").args).toMatchObject({ page: 3 });
+  });
+});
+
+describe("removing the selected files", () => {
+  it("moves them to the Bin at once, reloads the page, and reports success with nothing selected", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3), group("b")], 2);
+    await user.click(removeButton());
+
+    const overlay = screen.getByRole("dialog", { name: "Moving to Bin..." });
+    expect(overlay).toHaveTextContent("Please wait while files are being processed...");
+    expect(removeButton()).toHaveTextContent("Processing...");
+    expect(removeButton()).toBeDisabled();
+    expect(await scan.reply("handle_duplicates", summaryOf(1))).toEqual({
+      paths: ["/data/a/copy2.jpg", "/data/a/copy3.jpg", "/data/b/copy2.jpg"],
+      action: "trash",
+      destDir: null,
+      fileTypes: ["all"],
+    });
+    // The page comes back with its preselection, which the finished action then clears.
+    expect(await scan.reply("get_scan_page", [group("c")])).toMatchObject({ page: 1 });
+
+    const done = screen.getByRole("dialog", { name: "Hooray!" });
+    expect(done).toHaveTextContent("Hooray! Action completed successfully.");
+    expect(checkedPaths()).toEqual([]);
+    expect(screen.getByText("1 duplicate groups identified.")).toBeInTheDocument();
+    await user.click(within(done).getByRole("button", { name: "Done" }));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(removeButton()).toBeDisabled();
+  });
+
+  it("asks for a destination before moving, and does nothing when the picker is cancelled", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    await chooseAction("Move to Folder");
+
+    await user.click(removeButton());
+    expect(await scan.reply("dialog.open", null)).toEqual({
+      directory: true,
+      multiple: false,
+      title: "Select Destination Folder",
+    });
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(scan.commands()).not.toContain("handle_duplicates");
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
+
+    await user.click(removeButton());
+    await scan.reply("dialog.open", "/backup");
+    expect(screen.getByRole("dialog", { name: "Moving to Folder..." })).toBeInTheDocument();
+    expect(await scan.reply("handle_duplicates", summaryOf(0))).toEqual({
+      paths: ["/data/a/copy2.jpg"],
+      action: "move",
+      destDir: "/backup",
+      fileTypes: ["all"],
+    });
+  });
+
+  it("logs a folder picker that fails and sends nothing", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    await chooseAction("Move to Folder");
+    await userEvent.setup().click(removeButton());
+    await scan.fail("dialog.open", "dialog.open not allowed");
+
+    expect(error).toHaveBeenCalledWith("Failed to open dialog", "dialog.open not allowed");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(scan.commands()).not.toContain("handle_duplicates");
+  });
+
+  it("deletes permanently only after confirmation, sending every checked file", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)]);
+    await user.click(checkbox("/data/a/copy1.jpg"));
+    await chooseAction("Permanent Delete");
+
+    await user.click(removeButton());
+    const confirm = screen.getByRole("alertdialog", { name: "Permanently Delete Files?" });
+    expect(confirm).toHaveTextContent("You are about to permanently delete 3 files.");
+    await user.click(within(confirm).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("alertdialog")).not.toBeInTheDocument();
+    expect(scan.commands()).not.toContain("handle_duplicates");
+    expect(checkedPaths()).toHaveLength(3);
+
+    await user.click(removeButton());
+    await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
+    expect(screen.queryByRole("alertdialog")).not.toBeInTheDocument();
+    expect(screen.getByRole("dialog", { name: "Permanently Deleting..." })).toBeInTheDocument();
+    const { paths, ...rest } = scan.argsOf("handle_duplicates");
+    expect((paths as string[]).toSorted()).toEqual(["/data/a/copy1.jpg", "/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
+    expect(rest).toEqual({
+      action: "delete",
+      destDir: null,
+      fileTypes: ["all"],
+    });
+  });
+
+  it("closes the overlay silently when the command fails, keeping everything for another try", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)]);
+    await user.click(removeButton());
+    await scan.fail("handle_duplicates", "No active scan state");
+
+    expect(error).toHaveBeenCalledWith("Action failed:", "No active scan state");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(screen.queryByText(/No active scan state/)).not.toBeInTheDocument();
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
+    expect(scan.commands().filter((cmd) => cmd === "get_scan_page")).toHaveLength(1); // only the scan's own
+    expect(removeButton()).toBeEnabled();
+  });
+
+  it("lands on the new last page when the action shrinks the list, and on an empty list when nothing is left", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 120);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("b")]);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("c")]);
+
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", summaryOf(70));
+    expect(await scan.reply("get_scan_page", [group("b")])).toMatchObject({ page: 2 });
+    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Done" }));
+
+    await user.click(screen.getByRole("button", { name: "Select All" }));
+    await scan.reply("get_all_duplicates", ["/data/b/copy2.jpg"]);
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", summaryOf(0));
+    expect(await scan.reply("get_scan_page", [])).toMatchObject({ page: 1 });
+    expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
+    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
+    expect(screen.getByRole("dialog", { name: "Hooray!" })).toBeInTheDocument();
+  });
+
+  it("still reaches success with nothing selected when the reload after an action fails", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    renderScanView();
+    await finishScan(scan, [group("a", 3), group("b")]);
+    await userEvent.setup().click(removeButton());
+    await scan.reply("handle_duplicates", summaryOf(1));
+    await scan.fail("get_scan_page", "store busy");
+
+    expect(screen.getByText("Failed to fetch page: store busy")).toBeInTheDocument();
+    expect(screen.getByRole("dialog", { name: "Hooray!" })).toBeInTheDocument();
+    expect(checkedPaths()).toEqual([]);
+  });
+
+  it("sends the filter in force and keeps the chosen action across scans", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    await user.click(screen.getByRole("button", { name: "Images" }));
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_all_duplicates", duplicatesOf([group("a")]));
+    await chooseAction("Move to Folder");
+    expect(screen.getByRole("button", { name: "Move to Folder" })).toBeInTheDocument();
+
+    await finishScan(scan, [group("b")]);
+    expect(screen.getByRole("button", { name: "Move to Folder" })).toBeInTheDocument();
+    await user.click(removeButton());
+    await scan.reply("dialog.open", "/backup");
+    expect(scan.argsOf("handle_duplicates")).toMatchObject({ fileTypes: ["Images"] });
+  });
+
+  it("closes the action menu from outside without changing the action", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")]);
+    await user.click(screen.getByRole("button", { name: "Move to Bin" }));
+    expect(screen.getAllByRole("menuitemradio").map((item) => [item.textContent, item.getAttribute("aria-checked")])).toEqual([
+      [" Move to Bin", "true"],
+      [" Move to Folder", "false"],
+      [" Permanent Delete", "false"],
+    ]);
+    await user.click(screen.getByTestId("menu-dismiss"));
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Move to Bin" })).toBeInTheDocument();
+  });
+});

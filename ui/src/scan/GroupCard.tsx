@@ -49,8 +49,8 @@ function GroupCardView({ group, number, selection, ...handlers }: GroupCardProps
       <ul className="divide-y divide-mac-gray-border">
         {group.files.map((path, index) => (
           <FileRow
-            // A path can appear only once in a group, but the index keeps keys unique regardless.
-            key={`${index}:${path}`}
+            // Keyed by place: rows are reused when the card shows another group.
+            key={index}
             path={path}
             checked={selection.has(path)}
             onToggle={handlers.onToggle}

@@ -60,7 +60,8 @@ export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
           <div className="space-y-2">
             {session.pageGroups.map((group, index) => (
               <GroupCard
-                key={`${firstNumber + index}:${group.hash_or_name}`}
+                // Keyed by place so that a page change reuses the cards already drawn.
+                key={index}
                 group={group}
                 number={firstNumber + index}
                 selection={session.selection}

@@ -17,7 +17,7 @@ const checkedPaths = () =>
     .queryAllByRole("checkbox")
     .filter((box) => (box as HTMLInputElement).checked)
     .map((box) => box.closest("label")!.textContent);
-const card = (title: string) => screen.getByRole("heading", { name: title }).closest("div.rounded-md") as HTMLElement;
+const card = (title: string) => screen.getByRole("region", { name: title });
 const removeButton = () => screen.getByRole("button", { name: /^(Remove|Processing\.\.\.)$/ });
 
 async function chooseAction(name: "Move to Bin" | "Move to Folder" | "Permanent Delete") {

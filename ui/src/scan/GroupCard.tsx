@@ -1,5 +1,5 @@
 import { ExternalLink, File, Info } from "lucide-react";
-import { memo } from "react";
+import { memo, useId } from "react";
 import type { DuplicateGroup } from "../ipc";
 import type { SelectionMap } from "./selection";
 
@@ -16,11 +16,14 @@ export interface GroupCardProps {
 }
 
 function GroupCardView({ group, number, selection, ...handlers }: GroupCardProps) {
+  const titleId = useId();
   return (
-    <div className="overflow-hidden rounded-md border border-mac-gray-border">
-      <div className="flex items-center justify-between border-b border-mac-gray-border bg-[#f8f8f8] px-3 py-1">
+    <section aria-labelledby={titleId} className="overflow-hidden rounded-md border border-mac-gray-border">
+      <header className="flex items-center justify-between border-b border-mac-gray-border bg-[#f8f8f8] px-3 py-1">
         <div className="flex items-center gap-3">
-          <h3 className="text-[11px] font-medium text-mac-text">Group {number}</h3>
+          <h3 id={titleId} className="text-[11px] font-medium text-mac-text">
+            Group {number}
+          </h3>
           <span className="rounded bg-gray-200 px-1.5 text-[10px] text-gray-500">{group.files.length} files</span>
         </div>
         <div className="flex items-center gap-3">
@@ -45,7 +48,7 @@ function GroupCardView({ group, number, selection, ...handlers }: GroupCardProps
             </button>
           </div>
         </div>
-      </div>
+      </header>
       <ul className="divide-y divide-mac-gray-border">
         {group.files.map((path, index) => (
           <FileRow
@@ -59,7 +62,7 @@ function GroupCardView({ group, number, selection, ...handlers }: GroupCardProps
           />
         ))}
       </ul>
-    </div>
+    </section>
   );
 }
 

@@ -69,6 +69,7 @@ export function ScanSidebar(props: ScanSidebarProps) {
         )}
         {isScanning ? (
           <button
+            key="stop"
             type="button"
             onClick={props.onStop}
             className="flex w-full items-center justify-center gap-2 rounded bg-red-500 py-2 text-xs font-medium text-white shadow-sm transition-colors hover:bg-red-600"
@@ -78,6 +79,7 @@ export function ScanSidebar(props: ScanSidebarProps) {
           </button>
         ) : (
           <button
+            key="start"
             type="button"
             onClick={props.onStart}
             disabled={props.targetPath === ""}

@@ -1,0 +1,379 @@
+// The duplicate scan view against real trees: both modes, the filter, paging,
+// the three actions with the files they leave on disk, Stop, and leaving the
+// view while a scan runs. Each tree is named on the command line, so the view
+// opens on it at start.
+import assert from "node:assert/strict";
+import { randomBytes } from "node:crypto";
+import {
+  closeSync,
+  existsSync,
+  ftruncateSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, relative } from "node:path";
+import { KiB, MiB } from "./lib/fixtures.mjs";
+import { sessionTest } from "./lib/sessionTest.mjs";
+
+const scanCommands = ["get_launch_dir", "advanced_scan", "get_scan_summary", "get_scan_page", "get_all_duplicates"];
+const actionCommands = [...scanCommands, "handle_duplicates"];
+
+const defaultExclusions = [
+  "C:\\Windows",
+  "C:\\Program Files",
+  "C:\\Program Files (x86)",
+  "C:\\ProgramData",
+  "C:\\$Recycle.Bin",
+  "System Volume Information",
+];
+
+/**
+ * A scan test on a tree of its own: the folder exists before the host starts
+ * (it is the program's argument), `fill` writes it, and it is removed after.
+ */
+function treeTest(name, { needs = scanCommands, fill, ...options }, body) {
+  const root = mkdtempSync(join(tmpdir(), "pairloom-scan-tree-"));
+  sessionTest(name, { needs, programArgs: [root], ...options }, async (s) => {
+    try {
+      fill(root);
+      await s.open();
+      await s.page.getByText("Select a disk and scan mode to begin").waitFor();
+      await body(s, root);
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
+  });
+}
+
+function writeTree(root, files) {
+  for (const [path, content] of Object.entries(files)) {
+    mkdirSync(dirname(join(root, path)), { recursive: true });
+    writeFileSync(join(root, path), content);
+  }
+}
+
+/** Sparse files of one size: all zeros, so identical, and slow only to read. */
+function writeSparse(root, names, size) {
+  for (const name of names) {
+    mkdirSync(dirname(join(root, name)), { recursive: true });
+    const fd = openSync(join(root, name), "w");
+    ftruncateSync(fd, size);
+    closeSync(fd);
+  }
+}
+
+/** Every regular file below `root`, relative and sorted. */
+function filesBelow(root) {
+  return readdirSync(root, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => relative(root, join(entry.parentPath, entry.name)))
+    .sort();
+}
+
+// File names are unique across folders, so that moving copies into one folder never collides.
+function knownDuplicates() {
+  const photo = randomBytes(100 * KiB);
+  const report = randomBytes(3000);
+  const song = randomBytes(70 * KiB);
+  // The song's first 64 KiB and then other bytes: only the fast mode calls these equal.
+  const remix = Buffer.concat([song.subarray(0, 64 * KiB), randomBytes(6 * KiB)]);
+  return {
+    "photos/beach.jpg": photo,
+    "backup/beach-copy.jpg": photo,
+    "old/beach (1).jpg": photo,
+    "docs/report.pdf": report,
+    "docs/archive/report-final.pdf": report,
+    "music/song.mp3": song,
+    "music/remix/song-remix.mp3": remix,
+    "docs/notes.txt": randomBytes(3000), // the report's size, other bytes
+    "empty/a.txt": "",
+    "empty/b.txt": "",
+  };
+}
+
+const beach = ["backup/beach-copy.jpg", "old/beach (1).jpg", "photos/beach.jpg"];
+const reports = ["docs/archive/report-final.pdf", "docs/report.pdf"];
+const songs = ["music/remix/song-remix.mp3", "music/song.mp3"];
+
+const button = (s, name) => s.page.getByRole("button", { name, exact: true });
+
+/** Each card on the page: its title, its wasted text and its paths (relative to `root`), as shown. */
+async function shownGroups(s, root) {
+  const cards = await s.page.getByRole("region", { name: /^Group \d+$/ }).evaluateAll((regions) =>
+    regions.map((card) => ({
+      title: card.querySelector("h3")?.textContent,
+      wasted: card.querySelector("header .text-orange-600")?.textContent,
+      files: [...card.querySelectorAll("li label [title]")].map((path) => path.getAttribute("title")),
+    })),
+  );
+  return cards.map((card) => ({ ...card, files: card.files.map((path) => relative(root, path)) }));
+}
+
+async function wastedSpace(s) {
+  return s.page.getByText(/of Wasted Space$/).textContent();
+}
+
+async function startScan(s, mode) {
+  await button(s, "Start Scan").click();
+  const dialog = s.page.getByRole("dialog", { name: "Select Scan Mode" });
+  await dialog.getByRole("button", { name: new RegExp(`^${mode}`) }).click();
+  await dialog.getByRole("button", { name: "Start Scanning" }).click();
+}
+
+/** Starts a scan and waits until its results and selection are on screen. */
+async function scanToEnd(s, mode) {
+  const completions = s.requests("get_all_duplicates").length;
+  await startScan(s, mode);
+  await button(s, "Start Scan").waitFor({ timeout: 60_000 });
+  // The selection of every duplicate is the last thing a finished scan asks for.
+  while (s.requests("get_all_duplicates").length === completions) await s.page.waitForTimeout(50);
+  await s.settled();
+}
+
+/** What the tree holds once the shown selection (every copy but the first of each group) is gone. */
+function withoutDuplicates(before, groups) {
+  const removed = new Set(groups.flatMap((group) => group.files.slice(1)));
+  return before.filter((file) => !removed.has(file));
+}
+
+treeTest(
+  "a fast and a deep scan show the groups of a known tree with their wasted sizes, and the filter narrows them",
+  { fill: (root) => writeTree(root, knownDuplicates()) },
+  async (s, root) => {
+    await s.screenshot("scan-empty");
+    await button(s, "Start Scan").click();
+    await s.page.getByRole("dialog", { name: "Select Scan Mode" }).waitFor();
+    await s.screenshot("scan-mode-dialog");
+    await s.page.getByRole("button", { name: "Cancel" }).click();
+
+    await scanToEnd(s, "Fast Scan");
+    assert.deepEqual(s.requests("advanced_scan")[0].args, {
+      path: root,
+      mode: "fast",
+      exclusions: defaultExclusions,
+      fileTypes: ["all"],
+    });
+    assert.equal(await wastedSpace(s), "Found 272.9 KB of Wasted Space");
+    await s.page.getByText("3 duplicate groups identified.").waitFor();
+    const fast = await shownGroups(s, root);
+    assert.deepEqual(
+      fast.map((group) => [group.title, group.wasted, [...group.files].sort()]),
+      [
+        ["Group 1", "200.0 KB wasted", beach],
+        ["Group 2", "70.0 KB wasted", songs],
+        ["Group 3", "2.9 KB wasted", reports],
+      ],
+    );
+    assert.equal(await s.page.getByText("FAST SCAN").count(), 1);
+    await s.screenshot("scan-results");
+
+    await scanToEnd(s, "Deep Scan");
+    assert.equal(s.requests("advanced_scan")[1].args.mode, "deep");
+    assert.equal(await wastedSpace(s), "Found 202.9 KB of Wasted Space");
+    const deep = await shownGroups(s, root);
+    assert.deepEqual(
+      deep.map((group) => [group.wasted, [...group.files].sort()]),
+      [
+        ["200.0 KB wasted", beach],
+        ["2.9 KB wasted", reports],
+      ],
+    );
+    // Every copy but the first of each group is checked once the scan is over.
+    assert.equal(await s.page.getByRole("checkbox", { checked: true }).count(), 3);
+
+    await button(s, "Images").click();
+    await s.page.getByText("1 duplicate groups identified.").waitFor();
+    await s.settled();
+    assert.equal(await wastedSpace(s), "Found 200.0 KB of Wasted Space");
+    assert.deepEqual((await shownGroups(s, root)).map((group) => group.wasted), ["200.0 KB wasted"]);
+    assert.equal(await s.page.getByRole("checkbox", { checked: true }).count(), 2);
+
+    await button(s, "Documents").click();
+    await s.page.getByText("2 duplicate groups identified.").waitFor();
+    await button(s, "Images").click();
+    await s.page.getByText("1 duplicate groups identified.").waitFor();
+    await s.settled();
+    assert.deepEqual((await shownGroups(s, root)).map((group) => group.wasted), ["2.9 KB wasted"]);
+    assert.deepEqual(s.requests("get_scan_summary").at(-1).args, { fileTypes: ["Documents"] });
+
+    await button(s, "Documents").click();
+    await s.page.getByText("2 duplicate groups identified.").waitFor();
+    assert.deepEqual(s.requests("get_scan_summary").at(-1).args, { fileTypes: ["all"] });
+    // The deep scan did not take the remix for a copy of the song.
+    await button(s, "Audio").click();
+    await s.page.getByText("0 duplicate groups identified.").waitFor();
+    await s.page.getByText("No duplicates found!").waitFor();
+  },
+);
+
+treeTest(
+  "a result of more than 50 groups pages on, numbering the groups across pages",
+  {
+    // 55 pairs of different sizes: 55 groups, wasting more the larger they are.
+    fill: (root) => {
+      for (let i = 0; i < 55; i++) {
+        const content = randomBytes(1000 + i);
+        writeTree(root, { [`left/a${i}.bin`]: content, [`right/b${i}.bin`]: content });
+      }
+    },
+  },
+  async (s, root) => {
+    await scanToEnd(s, "Fast Scan");
+    await s.page.getByText("55 duplicate groups identified.").waitFor();
+    await s.page.getByText("Page 1 of 2").waitFor();
+    assert.equal((await shownGroups(s, root)).length, 50);
+    assert.ok(await button(s, "Previous").isDisabled());
+
+    await button(s, "Next").click();
+    await s.page.getByText("Page 2 of 2").waitFor();
+    // The old cards stay, renumbered, until the page arrives.
+    await s.page.getByTitle(join(root, "left/a4.bin"), { exact: true }).waitFor();
+    await s.settled();
+    const second = await shownGroups(s, root);
+    assert.deepEqual(
+      second.map((group) => [group.title, [...group.files].sort()]),
+      [4, 3, 2, 1, 0].map((i, k) => [`Group ${51 + k}`, [`left/a${i}.bin`, `right/b${i}.bin`]]),
+    );
+    assert.deepEqual(s.requests("get_scan_page").at(-1).args, { page: 2, pageSize: 50, fileTypes: ["all"] });
+    // The new page comes with its own preselection only.
+    assert.equal(await s.page.getByRole("checkbox", { checked: true }).count(), 5);
+    assert.ok(await button(s, "Next").isDisabled());
+  },
+);
+
+treeTest(
+  "Select All and Move to Bin trash every copy but the first of each group",
+  { needs: actionCommands, fill: (root) => writeTree(root, knownDuplicates()) },
+  async (s, root) => {
+    await scanToEnd(s, "Deep Scan");
+    const groups = await shownGroups(s, root);
+    const before = filesBelow(root);
+
+    await button(s, "Deselect All").click();
+    assert.ok(await button(s, "Remove").isDisabled());
+    await button(s, "Select All").click();
+    await s.page.getByRole("checkbox", { checked: true }).nth(2).waitFor();
+    await s.settled();
+    assert.equal(await s.page.getByRole("checkbox", { checked: true }).count(), 3);
+    await button(s, "Remove").click();
+
+    const done = s.page.getByRole("dialog", { name: "Hooray!" });
+    await done.waitFor();
+    await s.settled();
+    await s.screenshot("scan-action-success");
+    assert.deepEqual(s.requests("handle_duplicates")[0].args.action, "trash");
+    assert.deepEqual(filesBelow(root), withoutDuplicates(before, groups));
+    assert.equal(readdirSync(join(s.folders.data, "Trash", "files")).length, 3);
+
+    await done.getByRole("button", { name: "Done" }).click();
+    await s.page.getByText("No duplicates found!").waitFor();
+    assert.equal(await wastedSpace(s), "Found 0.0 KB of Wasted Space");
+    assert.equal(await button(s, "Remove").count(), 0);
+  },
+);
+
+treeTest(
+  "Move to Folder moves the selected copies into the folder the picker answers",
+  {
+    needs: actionCommands,
+    fill: (root) => writeTree(root, knownDuplicates()),
+    pick: (folders) => join(folders.root, "moved"),
+  },
+  async (s, root) => {
+    mkdirSync(s.pickedFolder);
+    await scanToEnd(s, "Deep Scan");
+    const groups = await shownGroups(s, root);
+    const before = filesBelow(root);
+
+    await button(s, "Move to Bin").click();
+    await s.page.getByRole("menuitemradio", { name: "Move to Folder" }).click();
+    await button(s, "Remove").click();
+    await s.page.getByRole("dialog", { name: "Hooray!" }).waitFor();
+    await s.settled();
+
+    assert.deepEqual(s.requests("dialog.open")[0].args, {
+      directory: true,
+      multiple: false,
+      title: "Select Destination Folder",
+    });
+    assert.equal(s.requests("handle_duplicates")[0].args.destDir, s.pickedFolder);
+    assert.deepEqual(filesBelow(root), withoutDuplicates(before, groups));
+    const moved = groups.flatMap((group) => group.files.slice(1)).map((file) => file.split("/").at(-1));
+    assert.deepEqual(filesBelow(s.pickedFolder), moved.sort());
+  },
+);
+
+treeTest(
+  "Permanent Delete asks first, and deletes only after Yes, Delete",
+  { needs: actionCommands, fill: (root) => writeTree(root, knownDuplicates()) },
+  async (s, root) => {
+    await scanToEnd(s, "Deep Scan");
+    const groups = await shownGroups(s, root);
+    const before = filesBelow(root);
+
+    await button(s, "Move to Bin").click();
+    await s.page.getByRole("menuitemradio", { name: "Permanent Delete" }).click();
+    await button(s, "Remove").click();
+    const confirm = s.page.getByRole("alertdialog", { name: "Permanently Delete Files?" });
+    await confirm.getByText("You are about to permanently delete 3 files.", { exact: false }).waitFor();
+    await s.screenshot("scan-delete-confirm");
+
+    await confirm.getByRole("button", { name: "Cancel" }).click();
+    assert.equal(s.requests("handle_duplicates").length, 0);
+    assert.deepEqual(filesBelow(root), before);
+
+    await button(s, "Remove").click();
+    await confirm.getByRole("button", { name: "Yes, Delete" }).click();
+    await s.page.getByRole("dialog", { name: "Hooray!" }).waitFor();
+    await s.settled();
+    assert.equal(s.requests("handle_duplicates")[0].args.action, "delete");
+    assert.deepEqual(filesBelow(root), withoutDuplicates(before, groups));
+    assert.ok(!existsSync(join(s.folders.data, "Trash", "files")) || readdirSync(join(s.folders.data, "Trash", "files")).length === 0);
+  },
+);
+
+treeTest(
+  "Stop ends a long scan before it finds anything",
+  // Twelve gigabytes of identical zeros: a deep scan takes many seconds to compare them.
+  { fill: (root) => writeSparse(root, ["a.img", "b.img", "c.img", "d.img", "e.img", "f.img"], 2048 * MiB) },
+  async (s) => {
+    await startScan(s, "Deep Scan");
+    await s.page.getByText("Analyzing Data").waitFor();
+    await s.page.getByText("Matching exact file contents...").waitFor();
+    await s.screenshot("scan-analyzing");
+
+    await button(s, "Stop Scan").click();
+    await button(s, "Start Scan").waitFor();
+    assert.equal(s.requests("cancel_scan").length, 1);
+    // A scan stopped while comparing still reports its end; it found nothing by then.
+    await s.page.waitForTimeout(1000);
+    await s.settled();
+    assert.equal(await s.page.getByRole("region", { name: /^Group / }).count(), 0);
+    const shown = await s.page.getByText(/^(Select a disk and scan mode to begin|0 duplicate groups identified\.)$/).count();
+    assert.equal(shown, 1);
+  },
+);
+
+treeTest(
+  "Back during a scan leaves it running, and reopening the view shows it",
+  // Three gigabytes of identical zeros: seconds of comparing, then one group.
+  { fill: (root) => writeSparse(root, ["one.img", "two.img", "three.img"], 1024 * MiB) },
+  async (s) => {
+    await startScan(s, "Deep Scan");
+    await s.page.getByText("Analyzing Data").waitFor();
+    await button(s, "Back").click();
+    await s.page.getByText("Analyzing Data").waitFor({ state: "detached" });
+    assert.equal(s.requests("cancel_scan").length, 0);
+
+    await button(s, "Scan Duplicates").click();
+    await s.page.getByText("1 duplicate groups identified.").waitFor({ timeout: 60_000 });
+    await button(s, "Start Scan").waitFor();
+    assert.equal(await wastedSpace(s), "Found 2.0 GB of Wasted Space");
+    assert.equal(s.requests("advanced_scan").length, 1);
+  },
+);

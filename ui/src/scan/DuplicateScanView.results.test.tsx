@@ -1,8 +1,9 @@
-import { act, renderHook, screen, within } from "@testing-library/react";
+import { act, fireEvent, renderHook, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
 import { disk, duplicatesOf, finishScan, group, installScanHost, renderScanView, summaryOf, type ScanHost } from "./scanTestHost";
+import { rowPitch } from "./FileRow";
 import { useScanSession } from "./useScanSession";
 
 let scan: ScanHost;
@@ -79,6 +80,42 @@ describe("the results", () => {
     await user.click(within(row).getByRole("button", { name: "View Properties" }));
     const dialog = screen.getByRole("dialog", { name: "File Properties" });
     expect(within(dialog).getByText("/data/a/copy2.jpg")).toBeInTheDocument();
+  });
+});
+
+describe("a group of thousands of files", () => {
+  it("draws only the rows in view, follows the scrolling, and still acts on every file", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    const huge = group("huge", 5000);
+    await finishScan(scan, [huge, group("small")]);
+    const hugeCard = card("Group 1");
+    expect(within(hugeCard).getByText("5000 files")).toBeInTheDocument();
+    const drawn = () => within(hugeCard).getAllByRole("checkbox").map((box) => box.closest("label")!.textContent);
+    expect(drawn()[0]).toBe("/data/huge/copy1.jpg");
+    expect(drawn().length).toBeLessThan(100);
+
+    // Scroll the list so that row 2000 is at the top of a 600 pixel view.
+    const list = hugeCard.querySelector("ul")!;
+    const scroller = list.closest(".overflow-y-auto") as HTMLElement;
+    Object.defineProperty(scroller, "clientHeight", { configurable: true, value: 600 });
+    vi.spyOn(list, "getBoundingClientRect").mockReturnValue(new DOMRect(0, -2000 * rowPitch, 500, 5000 * rowPitch));
+    await act(async () => {
+      fireEvent.scroll(scroller);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    });
+    expect(drawn()).toContain("/data/huge/copy2001.jpg");
+    expect(drawn()).toContain("/data/huge/copy2020.jpg");
+    expect(drawn()).not.toContain("/data/huge/copy1.jpg");
+    expect(list.style.paddingTop).not.toBe("0px");
+
+    await user.click(checkbox("/data/huge/copy2001.jpg"));
+    expect(checkbox("/data/huge/copy2001.jpg")).not.toBeChecked();
+    await user.click(within(hugeCard).getByRole("button", { name: "Clear" }));
+    await user.click(within(hugeCard).getByRole("button", { name: "Keep Only First" }));
+    await chooseAction("Permanent Delete");
+    await user.click(removeButton());
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 5000 files"); // 4999 here, 1 in the small group
   });
 });
 

@@ -1,7 +1,11 @@
-import { ExternalLink, File, Info } from "lucide-react";
 import { memo, useId } from "react";
 import type { DuplicateGroup } from "../ipc";
+import { FileRow } from "./FileRow";
 import type { SelectionMap } from "./selection";
+import { WindowedFileRows } from "./WindowedFileRows";
+
+/** Groups with more files than this draw only the rows in view. */
+export const windowedFrom = 200;
 
 export interface GroupCardProps {
   group: DuplicateGroup;
@@ -17,6 +21,11 @@ export interface GroupCardProps {
 
 function GroupCardView({ group, number, selection, ...handlers }: GroupCardProps) {
   const titleId = useId();
+  const rowHandlers = {
+    onToggle: handlers.onToggle,
+    onReveal: handlers.onReveal,
+    onShowProperties: handlers.onShowProperties,
+  };
   return (
     <section aria-labelledby={titleId} className="overflow-hidden rounded-md border border-mac-gray-border">
       <header className="flex items-center justify-between border-b border-mac-gray-border bg-[#f8f8f8] px-3 py-1">
@@ -49,19 +58,22 @@ function GroupCardView({ group, number, selection, ...handlers }: GroupCardProps
           </div>
         </div>
       </header>
-      <ul className="divide-y divide-mac-gray-border">
-        {group.files.map((path, index) => (
-          <FileRow
-            // Keyed by place: rows are reused when the card shows another group.
-            key={index}
-            path={path}
-            checked={selection.has(path)}
-            onToggle={handlers.onToggle}
-            onReveal={handlers.onReveal}
-            onShowProperties={handlers.onShowProperties}
-          />
-        ))}
-      </ul>
+      {group.files.length > windowedFrom ? (
+        <WindowedFileRows files={group.files} selection={selection} {...rowHandlers} />
+      ) : (
+        <ul>
+          {group.files.map((path, index) => (
+            <FileRow
+              // Keyed by place: rows are reused when the card shows another group.
+              key={index}
+              path={path}
+              checked={selection.has(path)}
+              isLast={index === group.files.length - 1}
+              {...rowHandlers}
+            />
+          ))}
+        </ul>
+      )}
     </section>
   );
 }
@@ -80,57 +92,9 @@ function sameCard(before: GroupCardProps, after: GroupCardProps): boolean {
     return false;
   }
   if (before.selection === after.selection) return true;
+  // A large group draws only a few rows: redrawing them beats comparing every file.
+  if (after.group.files.length > windowedFrom) return false;
   return after.group.files.every((path) => before.selection.has(path) === after.selection.has(path));
 }
 
 export const GroupCard = memo(GroupCardView, sameCard);
-
-interface FileRowProps {
-  path: string;
-  checked: boolean;
-  onToggle(path: string, checked: boolean): void;
-  onReveal(path: string): void;
-  onShowProperties(path: string): void;
-}
-
-const iconButton =
-  "rounded border border-transparent p-1 text-gray-400 transition-colors hover:border-gray-200 hover:bg-white hover:text-mac-blue";
-
-const FileRow = memo(function FileRow({ path, checked, onToggle, onReveal, onShowProperties }: FileRowProps) {
-  return (
-    <li className="group flex items-center gap-2 px-3 py-1 transition-colors hover:bg-blue-50/30">
-      <label className="flex min-w-0 flex-1 cursor-pointer items-center">
-        <input
-          type="checkbox"
-          checked={checked}
-          onChange={(event) => onToggle(path, event.target.checked)}
-          className="mr-3 h-3 w-3 shrink-0"
-        />
-        <File size={12} aria-hidden="true" className="mr-2 shrink-0 text-gray-400 group-hover:text-mac-blue" />
-        <span title={path} className="truncate font-mono text-[10px] leading-tight text-gray-700">
-          {path}
-        </span>
-      </label>
-      <div className="flex shrink-0 gap-0.5">
-        <button
-          type="button"
-          title="Open File Location"
-          aria-label="Open File Location"
-          onClick={() => onReveal(path)}
-          className={iconButton}
-        >
-          <ExternalLink size={12} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          title="View Properties"
-          aria-label="View Properties"
-          onClick={() => onShowProperties(path)}
-          className={iconButton}
-        >
-          <Info size={12} aria-hidden="true" />
-        </button>
-      </div>
-    </li>
-  );
-});

@@ -1,0 +1,71 @@
+import { ExternalLink, File, Info } from "lucide-react";
+import { memo } from "react";
+
+/** Every row is this tall, its bottom line included, so long lists can be drawn in part. */
+export const rowPitch = 31;
+
+export interface FileRowHandlers {
+  onToggle(path: string, checked: boolean): void;
+  onReveal(path: string): void;
+  onShowProperties(path: string): void;
+}
+
+interface FileRowProps extends FileRowHandlers {
+  path: string;
+  checked: boolean;
+  /** The group's last row has no line below it. */
+  isLast: boolean;
+}
+
+const iconButton =
+  "rounded border border-transparent p-1 text-gray-400 transition-colors hover:border-gray-200 hover:bg-white hover:text-mac-blue";
+
+export const FileRow = memo(function FileRow({
+  path,
+  checked,
+  isLast,
+  onToggle,
+  onReveal,
+  onShowProperties,
+}: FileRowProps) {
+  return (
+    <li
+      className={`group flex items-center gap-2 px-3 transition-colors hover:bg-blue-50/30 ${
+        isLast ? "h-[30px]" : "h-[31px] border-b border-mac-gray-border"
+      }`}
+    >
+      <label className="flex min-w-0 flex-1 cursor-pointer items-center">
+        <input
+          type="checkbox"
+          checked={checked}
+          onChange={(event) => onToggle(path, event.target.checked)}
+          className="mr-3 h-3 w-3 shrink-0"
+        />
+        <File size={12} aria-hidden="true" className="mr-2 shrink-0 text-gray-400 group-hover:text-mac-blue" />
+        <span title={path} className="truncate font-mono text-[10px] leading-tight text-gray-700">
+          {path}
+        </span>
+      </label>
+      <div className="flex shrink-0 gap-0.5">
+        <button
+          type="button"
+          title="Open File Location"
+          aria-label="Open File Location"
+          onClick={() => onReveal(path)}
+          className={iconButton}
+        >
+          <ExternalLink size={12} aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          title="View Properties"
+          aria-label="View Properties"
+          onClick={() => onShowProperties(path)}
+          className={iconButton}
+        >
+          <Info size={12} aria-hidden="true" />
+        </button>
+      </div>
+    </li>
+  );
+});

@@ -81,11 +81,14 @@ sessionTest("ejecting a removable disk shows the host's refusal", { needs: ["eje
   await s.open();
   const row = s.page.getByRole("listitem").filter({ hasText: "USB Stick" });
   await row.hover();
-  const alert = s.page.waitForEvent("dialog");
+  // The alert holds the click until it is answered, so answer it from the event.
+  const alerts = [];
+  s.page.on("dialog", (dialog) => {
+    alerts.push(dialog.message());
+    dialog.accept();
+  });
   await row.getByRole("button", { name: "Eject" }).click();
-  const shown = await alert;
-  assert.equal(shown.message(), "Failed to eject disk: Eject is only supported on macOS for this demo.");
-  await shown.accept();
   await s.settled();
+  assert.deepEqual(alerts, ["Failed to eject disk: Eject is only supported on macOS for this demo."]);
   assert.equal(s.requests("get_disks").length, 1, "a failed eject does not list the disks again");
 });

@@ -22,8 +22,8 @@ export function sessionTest(name, options, body) {
       }
       await body(session);
     } catch (error) {
-      t.diagnostic(`page console:\n${session.consoleLines.join("\n")}`);
-      t.diagnostic(`host stderr:\n${session.host.stderr}`);
+      for (const line of session.consoleLines) t.diagnostic(`page console: ${line}`);
+      for (const line of session.host.stderr.split("\n").filter(Boolean)) t.diagnostic(`host stderr: ${line}`);
       throw error;
     } finally {
       await session.close();

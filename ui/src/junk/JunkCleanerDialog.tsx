@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { CircleAlert, Trash2 } from "lucide-react";
 import { cleanJunkFiles, scanJunk, type JunkReport } from "../ipc";
 import { RingSpinner } from "../components/RingSpinner";
@@ -23,7 +23,8 @@ export function JunkCleanerDialog({ isOpen, onClose }: JunkCleanerDialogProps) {
   // no longer the latest belongs to an earlier opening and changes nothing.
   const latestRequest = useRef(0);
 
-  useEffect(() => {
+  // Before the first paint of an opening, so it never shows what the last one left.
+  useLayoutEffect(() => {
     if (!isOpen) return;
     latestRequest.current++;
     setScanning(false);

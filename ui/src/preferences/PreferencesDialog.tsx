@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { Plus, Trash } from "lucide-react";
 import { pickFolder } from "../ipc";
 import { SheetFrame } from "../components/SheetFrame";
@@ -25,7 +25,8 @@ export function PreferencesDialog({ isOpen, onClose }: PreferencesDialogProps) {
     storeExclusions(list);
   };
 
-  useEffect(() => {
+  // Before the first paint of an opening, so it never shows what the last one left.
+  useLayoutEffect(() => {
     if (isOpen) show(loadExclusionsForEditing());
   }, [isOpen]);
 

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useEffectEvent, useRef, useState } from "react";
 import { ejectDisk, getDisks, getLaunchDir, setupContextMenu, type DiskInfo } from "../ipc";
 
 export interface DiskState {
@@ -20,8 +20,7 @@ export function useDisks(onLaunchDir: (folder: string) => void): DiskState {
   const [loading, setLoading] = useState(true);
   const started = useRef(false);
   const selected = useRef("");
-  const launched = useRef(onLaunchDir);
-  launched.current = onLaunchDir;
+  const launched = useEffectEvent(onLaunchDir);
 
   const select = useCallback((diskId: string) => {
     selected.current = diskId;
@@ -37,7 +36,7 @@ export function useDisks(onLaunchDir: (folder: string) => void): DiskState {
     (async () => {
       try {
         const folder = await getLaunchDir();
-        if (typeof folder === "string" && folder !== "") launched.current(folder);
+        if (typeof folder === "string" && folder !== "") launched(folder);
         const list = await getDisks();
         setDisks(list);
         if (list.length > 0) select(list[0].id);

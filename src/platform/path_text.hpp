@@ -1,0 +1,14 @@
+// Paths travel as UTF-8 text. These turn a system path into reply text (invalid sequences
+// replaced by U+FFFD) and a text from the page back into a system path.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pairloom::platform {
+
+std::string path_to_text(const std::filesystem::path& path);
+std::filesystem::path path_from_text(std::string_view text);
+
+}  // namespace pairloom::platform

@@ -25,6 +25,7 @@ class UniqueFd {
   bool valid() const { return fd_ >= 0; }
 
   void reset(int fd = -1) {
+    // Linux releases the descriptor even when close reports an error; never retry.
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }

@@ -11,6 +11,9 @@ void run_get_scan_page(shell::Invocation& invocation);
 void run_get_all_duplicates(shell::Invocation& invocation);
 
 void run_get_disks(shell::Invocation& invocation);
+void run_scan_junk(shell::Invocation& invocation);
+void run_clean_junk_files(shell::Invocation& invocation);
+void run_analyze_disk(shell::Invocation& invocation);
 void run_eject_disk(shell::Invocation& invocation);
 void run_get_file_properties(shell::Invocation& invocation);
 void run_handle_duplicates(shell::Invocation& invocation);

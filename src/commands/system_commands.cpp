@@ -2,10 +2,12 @@
 // runs the command and answers the page.
 #include "commands/argument_reader.hpp"
 #include "commands/command_bodies.hpp"
+#include "commands/disk_analysis.hpp"
 #include "commands/disk_list.hpp"
 #include "commands/duplicate_handling.hpp"
 #include "commands/explorer_integration.hpp"
 #include "commands/file_properties.hpp"
+#include "commands/junk_files.hpp"
 #include "commands/reply_encoding.hpp"
 #include "platform/process_arguments.hpp"
 
@@ -20,6 +22,29 @@ void run_eject_disk(shell::Invocation& invocation) {
   auto disk_id = args.text("diskId");
   if (!disk_id) return invocation.responder.reject(disk_id.error());
   invocation.responder.reject(std::string(kEjectUnsupportedText));
+}
+
+void run_analyze_disk(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto path = args.text("path");
+  if (!path) return invocation.responder.reject(path.error());
+  auto exclusions = args.text_list("exclusions");
+  if (!exclusions) return invocation.responder.reject(exclusions.error());
+  invocation.responder.resolve(encode_disk_analysis(analyze_disk(*path, *exclusions)));
+}
+
+void run_scan_junk(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto exclusions = args.text_list("exclusions");
+  if (!exclusions) return invocation.responder.reject(exclusions.error());
+  invocation.responder.resolve(encode_junk_report(scan_junk(*exclusions)));
+}
+
+void run_clean_junk_files(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto exclusions = args.text_list("exclusions");
+  if (!exclusions) return invocation.responder.reject(exclusions.error());
+  invocation.responder.resolve(encode_text(clean_junk_files(*exclusions)));
 }
 
 void run_get_file_properties(shell::Invocation& invocation) {

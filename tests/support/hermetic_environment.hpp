@@ -60,6 +60,8 @@ class HermeticEnvironment {
         std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/pairloom-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
+    // Tests that drop their privileges must still reach their trees below it.
+    ::chmod(root_.c_str(), 0755);
     for (const char* folder :
          {"home", "tmp", "data", "config", "system-data", "system-config", "runtime"}) {
       fs::create_directories(root_ / folder);
@@ -96,6 +98,9 @@ class HermeticEnvironment {
 
   fs::path root_;
 };
+
+// Every test program that includes this header is hermetic from its first line on.
+inline const bool kHermeticEnvironmentReady = (HermeticEnvironment::get(), true);
 
 class ScratchFolder {
  public:

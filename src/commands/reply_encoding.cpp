@@ -1,0 +1,203 @@
+#include "commands/reply_encoding.hpp"
+
+#include "commands/json_writer.hpp"
+
+namespace pairloom {
+namespace {
+
+using json::append_key;
+
+template <class T, class Write>
+void append_list(std::string& out, std::span<const T> items, Write write) {
+  out += '[';
+  bool first = true;
+  for (const T& item : items) {
+    if (!first) out += ',';
+    first = false;
+    write(out, item);
+  }
+  out += ']';
+}
+
+void append_text_item(std::string& out, const std::string& text) {
+  json::append_string(out, text);
+}
+
+}  // namespace
+
+void serialize_disk_info(std::string& out, const DiskInfo& disk) {
+  out += '{';
+  append_key(out, "id", true);
+  json::append_string(out, disk.id);
+  append_key(out, "name", false);
+  json::append_string(out, disk.name);
+  append_key(out, "type", false);
+  json::append_string(out, disk.type);
+  append_key(out, "totalSpace", false);
+  json::append_u64(out, disk.totalSpace);
+  append_key(out, "freeSpace", false);
+  json::append_u64(out, disk.freeSpace);
+  append_key(out, "duplicateSpace", false);
+  json::append_u64(out, disk.duplicateSpace);
+  append_key(out, "isRemovable", false);
+  json::append_bool(out, disk.isRemovable);
+  out += '}';
+}
+
+void serialize_folder_usage(std::string& out, const FolderUsage& folder) {
+  out += '{';
+  append_key(out, "path", true);
+  json::append_string(out, folder.path);
+  append_key(out, "sizeStr", false);
+  json::append_string(out, folder.sizeStr);
+  append_key(out, "percentage", false);
+  json::append_u64(out, folder.percentage);
+  append_key(out, "size_bytes", false);
+  json::append_u64(out, folder.size_bytes);
+  out += '}';
+}
+
+void serialize_extension_usage(std::string& out, const ExtensionUsage& extension) {
+  out += '{';
+  append_key(out, "label", true);
+  json::append_string(out, extension.label);
+  append_key(out, "sizeStr", false);
+  json::append_string(out, extension.sizeStr);
+  append_key(out, "size_bytes", false);
+  json::append_u64(out, extension.size_bytes);
+  out += '}';
+}
+
+void serialize_junk_category(std::string& out, const JunkCategory& category) {
+  out += '{';
+  append_key(out, "name", true);
+  json::append_string(out, category.name);
+  append_key(out, "sizeStr", false);
+  json::append_string(out, category.sizeStr);
+  append_key(out, "size_bytes", false);
+  json::append_u64(out, category.size_bytes);
+  out += '}';
+}
+
+void serialize_group_files(std::string& out, std::span<const std::string> files) {
+  append_list(out, files, append_text_item);
+}
+
+void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& group) {
+  out += '{';
+  append_key(out, "hash_or_name", true);
+  json::append_string(out, group.hash_or_name);
+  append_key(out, "file_size", false);
+  json::append_u64(out, group.file_size);
+  append_key(out, "total_wasted_size", false);
+  json::append_u64(out, group.total_wasted_size);
+  append_key(out, "sizeStr", false);
+  json::append_string(out, group.sizeStr);
+  append_key(out, "files", false);
+  serialize_group_files(out, group.files);
+  out += '}';
+}
+
+void serialize_folders_field(std::string& out, std::span<const FolderUsage> folders) {
+  append_list(out, folders, serialize_folder_usage);
+}
+
+void serialize_extensions_field(std::string& out, std::span<const ExtensionUsage> extensions) {
+  append_list(out, extensions, serialize_extension_usage);
+}
+
+void serialize_categories_field(std::string& out, std::span<const JunkCategory> categories) {
+  append_list(out, categories, serialize_junk_category);
+}
+
+void serialize_group_list(std::string& out, std::span<const engine::DuplicateGroup> groups) {
+  append_list(out, groups, serialize_duplicate_group);
+}
+
+void serialize_disk_list(std::string& out, std::span<const DiskInfo> disks) {
+  append_list(out, disks, serialize_disk_info);
+}
+
+std::string encode_scan_summary(const engine::ScanSummary& summary) {
+  std::string out = "{";
+  append_key(out, "totalWastedBytes", true);
+  json::append_u64(out, summary.totalWastedBytes);
+  append_key(out, "totalWastedStr", false);
+  json::append_string(out, summary.totalWastedStr);
+  append_key(out, "totalGroups", false);
+  json::append_u64(out, summary.totalGroups);
+  out += '}';
+  return out;
+}
+
+std::string encode_file_properties(const FileProperties& properties) {
+  std::string out = "{";
+  append_key(out, "name", true);
+  json::append_string(out, properties.name);
+  append_key(out, "path", false);
+  json::append_string(out, properties.path);
+  append_key(out, "size_str", false);
+  json::append_string(out, properties.size_str);
+  append_key(out, "size_bytes", false);
+  json::append_u64(out, properties.size_bytes);
+  append_key(out, "created_secs", false);
+  json::append_u64(out, properties.created_secs);
+  append_key(out, "modified_secs", false);
+  json::append_u64(out, properties.modified_secs);
+  out += '}';
+  return out;
+}
+
+std::string encode_disk_analysis(const DiskAnalysis& analysis) {
+  std::string out = "{";
+  append_key(out, "folders", true);
+  serialize_folders_field(out, analysis.folders);
+  append_key(out, "extensions", false);
+  serialize_extensions_field(out, analysis.extensions);
+  append_key(out, "totalScannedBytes", false);
+  json::append_u64(out, analysis.totalScannedBytes);
+  out += '}';
+  return out;
+}
+
+std::string encode_junk_report(const JunkReport& report) {
+  std::string out = "{";
+  append_key(out, "totalSizeStr", true);
+  json::append_string(out, report.totalSizeStr);
+  append_key(out, "categories", false);
+  serialize_categories_field(out, report.categories);
+  out += '}';
+  return out;
+}
+
+std::string encode_group_list(std::span<const engine::DuplicateGroup> groups) {
+  std::string out;
+  serialize_group_list(out, groups);
+  return out;
+}
+
+std::string encode_disk_list(std::span<const DiskInfo> disks) {
+  std::string out;
+  serialize_disk_list(out, disks);
+  return out;
+}
+
+std::string encode_text_list(std::span<const std::string> texts) {
+  std::string out;
+  append_list(out, texts, append_text_item);
+  return out;
+}
+
+std::string encode_text(std::string_view text) {
+  return json::encode_string(text);
+}
+
+std::string encode_optional_text(const std::optional<std::string>& text) {
+  return text ? encode_text(*text) : encode_null();
+}
+
+std::string encode_null() {
+  return "null";
+}
+
+}  // namespace pairloom

@@ -1,0 +1,50 @@
+#include "commands/argument_reader.hpp"
+#include "commands/command_bodies.hpp"
+#include "commands/reply_encoding.hpp"
+#include "engine/scan_queries.hpp"
+
+namespace pairloom {
+
+void run_cancel_scan(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto flag = args.state<engine::CancelFlag>("cancelFlag");
+  if (!flag) return invocation.responder.reject(flag.error());
+  engine::cancel_scan(**flag);
+  invocation.responder.resolve(encode_null());
+}
+
+void run_get_scan_summary(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+  auto file_types = args.text_list("fileTypes");
+  if (!file_types) return invocation.responder.reject(file_types.error());
+  const auto summary = engine::get_scan_summary(**state, *file_types);
+  invocation.responder.resolve(encode_scan_summary(summary));
+}
+
+void run_get_scan_page(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto page = args.u64("page");
+  if (!page) return invocation.responder.reject(page.error());
+  auto page_size = args.u64("pageSize");
+  if (!page_size) return invocation.responder.reject(page_size.error());
+  auto file_types = args.text_list("fileTypes");
+  if (!file_types) return invocation.responder.reject(file_types.error());
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+  const auto groups = engine::get_scan_page(**state, *page, *page_size, *file_types);
+  invocation.responder.resolve(encode_group_list(groups));
+}
+
+void run_get_all_duplicates(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto file_types = args.text_list("fileTypes");
+  if (!file_types) return invocation.responder.reject(file_types.error());
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+  const auto paths = engine::get_all_duplicates(**state, *file_types);
+  invocation.responder.resolve(encode_text_list(paths));
+}
+
+}  // namespace pairloom

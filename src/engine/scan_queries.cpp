@@ -1,0 +1,80 @@
+#include "engine/scan_queries.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/format_size.hpp"
+
+namespace pairloom::engine {
+
+bool group_matches_file_types(const DuplicateGroup& group, FileTypeFilter filter) {
+  if (filter.empty() || filter_holds_all(filter)) return true;
+  if (group.files.empty()) return false;
+  const auto extension = file_extension(group.files.front());
+  const std::string_view category = category_of_extension(extension ? *extension : "");
+  return std::find(filter.begin(), filter.end(), category) != filter.end();
+}
+
+std::vector<const DuplicateGroup*> filter_groups_by_type(const std::vector<DuplicateGroup>& groups,
+                                                         FileTypeFilter filter) {
+  std::vector<const DuplicateGroup*> passing;
+  for (const auto& group : groups) {
+    if (group_matches_file_types(group, filter)) passing.push_back(&group);
+  }
+  return passing;
+}
+
+std::vector<DuplicateGroup> clone_groups(std::span<const DuplicateGroup* const> groups) {
+  std::vector<DuplicateGroup> copies;
+  copies.reserve(groups.size());
+  for (const DuplicateGroup* group : groups) copies.push_back(*group);
+  return copies;
+}
+
+ScanSummary summarize_results(const std::optional<ScanResults>& results, FileTypeFilter filter) {
+  if (!results) return ScanSummary{0, "0 KB", 0};
+  ScanSummary summary;
+  for (const auto& group : results->groups) {
+    if (!group_matches_file_types(group, filter)) continue;
+    summary.totalWastedBytes += group.total_wasted_size;
+    ++summary.totalGroups;
+  }
+  summary.totalWastedStr = format_size(summary.totalWastedBytes);
+  return summary;
+}
+
+ScanSummary get_scan_summary(ScannerState& state, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  return summarize_results(state.results, filter);
+}
+
+std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t page,
+                                          std::uint64_t page_size, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  if (!state.results) return {};
+  const auto passing = filter_groups_by_type(state.results->groups, filter);
+  const std::uint64_t length = passing.size();
+  const std::uint64_t index = std::max<std::uint64_t>(page, 1) - 1;
+  if (page_size != 0 && index > std::numeric_limits<std::uint64_t>::max() / page_size) return {};
+  const std::uint64_t first = index * page_size;
+  if (first >= length) return {};
+  const std::uint64_t end = page_size > length - first ? length : first + page_size;
+  return clone_groups(std::span(passing).subspan(first, end - first));
+}
+
+std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  std::vector<std::string> paths;
+  if (!state.results) return paths;
+  for (const auto& group : state.results->groups) {
+    if (group.files.size() < 2 || !group_matches_file_types(group, filter)) continue;
+    paths.insert(paths.end(), group.files.begin() + 1, group.files.end());
+  }
+  return paths;
+}
+
+void cancel_scan(CancelFlag& flag) {
+  (void)flag.value.exchange(true);
+}
+
+}  // namespace pairloom::engine

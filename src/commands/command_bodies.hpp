@@ -5,6 +5,7 @@
 
 namespace pairloom {
 
+void run_advanced_scan(shell::Invocation& invocation);
 void run_cancel_scan(shell::Invocation& invocation);
 void run_get_scan_summary(shell::Invocation& invocation);
 void run_get_scan_page(shell::Invocation& invocation);

@@ -8,6 +8,7 @@ namespace pairloom {
 namespace {
 
 constexpr Command kCommands[] = {
+    {"advanced_scan", RunsOn::kTask, run_advanced_scan},
     {"cancel_scan", RunsOn::kInline, run_cancel_scan},
     {"get_scan_summary", RunsOn::kInline, run_get_scan_summary},
     {"get_scan_page", RunsOn::kInline, run_get_scan_page},

@@ -97,7 +97,7 @@ std::optional<Batch> confirm_fast(SizeBucket& bucket, const ScanStopToken& stop)
 }
 
 // The digest of one range of a file: up to kDeepChunkBytes from `offset`, never beyond the
-// size the walk saw. Nothing when the file cannot be opened or positioned.
+// size the walk saw. Nothing when the file cannot be opened, positioned or read.
 std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t size,
                                          std::uint64_t offset, std::span<std::byte> buffer,
                                          const ScanStopToken& stop) {
@@ -111,9 +111,11 @@ std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t 
     const std::uint64_t remainder = size - offset - chunk;
     if (remainder == 0) break;
     const std::uint64_t wanted = std::min(kDeepChunkBytes - chunk, remainder);
-    // A failed read ends this chunk; the digest covers what came before.
+    // A file that cannot be read cannot be compared: it takes no further part, so that two
+    // unreadable files never meet on the digest of what little was read.
     auto got = file->read(buffer.first(static_cast<std::size_t>(wanted)));
-    if (!got || *got == 0) break;
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
     hasher.update(buffer.first(*got));
     chunk += *got;
   }
@@ -195,8 +197,8 @@ void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStop
   if (batch && !batch->empty()) sender.send(std::move(*batch));
 }
 
-void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets,
-                              std::string mode, ScanStopToken stop) {
+void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+                              ScanStopToken stop) {
   // Parts take the buckets one by one, longest first, so that no long bucket is left to
   // start last while the other threads have run dry.
   const bool fast = mode == "fast";
@@ -208,7 +210,8 @@ void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> bucket
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
 
   std::atomic<std::size_t> next{0};
-  const auto threads = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+  const auto threads =
+      static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
   const std::size_t parts = std::min(threads, buckets.size());
   tbb::parallel_for(
       tbb::blocked_range<std::size_t>(0, parts, 1),
@@ -241,8 +244,8 @@ void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std:
   auto job = std::make_shared<Job>(
       Job{std::move(sender), std::move(buckets), std::move(mode), std::move(stop)});
   process_pool().enqueue([job = std::move(job)] {
-    hash_buckets_in_parallel(std::move(job->sender), std::move(job->buckets),
-                             std::move(job->mode), std::move(job->stop));
+    hash_buckets_in_parallel(std::move(job->sender), std::move(job->buckets), std::move(job->mode),
+                             std::move(job->stop));
   });
 }
 

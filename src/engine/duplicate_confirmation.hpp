@@ -50,8 +50,8 @@ void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStop
 // The body of the pool job: confirm_duplicates for every bucket, spread over the pool's
 // threads, each part sending through its own copy of `sender`. Every sender is released
 // as soon as its part is done, which ends the receiver's stream after the last batch.
-void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets,
-                              std::string mode, ScanStopToken stop);
+void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+                              ScanStopToken stop);
 
 // Starts hash_buckets_in_parallel as one job on the process-wide work-stealing pool and
 // returns at once; nobody waits for the job.

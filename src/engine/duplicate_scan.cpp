@@ -150,10 +150,9 @@ Result<void> start_duplicate_scan(shell::AppHandle app, ScanArguments arguments,
   cancel->value.store(false);
 
   ScanRequest request{std::move(app), std::move(arguments), generation};
-  return options.start_thread(
-      [request = std::move(request), clock = options.clock]() mutable {
-        run_duplicate_scan(std::move(request), clock);
-      });
+  return options.start_thread([request = std::move(request), clock = options.clock]() mutable {
+    run_duplicate_scan(std::move(request), clock);
+  });
 }
 
 void run_duplicate_scan(ScanRequest request, const ScanClock& clock) {

@@ -35,9 +35,8 @@ void to_lower_into(std::string_view text, std::string& out) {
   // Mostly enough; ICU tells the exact length when it is not.
   std::string lowered(text.size() * 3 + 4, '\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t length =
-      ucasemap_utf8ToLower(map, lowered.data(), static_cast<int32_t>(lowered.size()), text.data(),
-                           static_cast<int32_t>(text.size()), &status);
+  int32_t length = ucasemap_utf8ToLower(map, lowered.data(), static_cast<int32_t>(lowered.size()),
+                                        text.data(), static_cast<int32_t>(text.size()), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     lowered.assign(static_cast<std::size_t>(length), '\0');
     status = U_ZERO_ERROR;

@@ -22,9 +22,7 @@ class ScanStopToken {
       : cancel_(std::move(cancel)), state_(std::move(state)), generation_(generation) {}
 
   bool cancelled() const { return cancel_->value.load(); }
-  bool superseded() const {
-    return state_ != nullptr && state_->generation.load() != generation_;
-  }
+  bool superseded() const { return state_ != nullptr && state_->generation.load() != generation_; }
   bool stop_requested() const { return cancelled() || superseded(); }
 
  private:

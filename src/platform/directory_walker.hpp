@@ -32,8 +32,8 @@ enum class EntryType : std::uint8_t {
 struct WalkEntry {
   std::string path;  // the root joined with the names below it, as the system's bytes
   EntryType type = EntryType::kOther;
-  std::uint64_t length = 0;             // bytes, as the metadata read gave
-  std::int64_t modified_seconds = 0;    // last write, seconds since 1970-01-01
+  std::uint64_t length = 0;           // bytes, as the metadata read gave
+  std::int64_t modified_seconds = 0;  // last write, seconds since 1970-01-01
   std::uint32_t modified_nanoseconds = 0;
   std::size_t depth = 0;  // 0 for the root
 

@@ -120,8 +120,8 @@ TEST(DirectoryWalkerTest, LinksBelowTheRootAreYieldedAndNeverFollowed) {
 
   auto lines = walk_all(tree.path("walked"));
   std::sort(lines.begin() + 1, lines.end());
-  EXPECT_THAT(lines, ElementsAre("0 dir ", "1 link dangling", "1 link file-link",
-                                 "1 link folder-link"));
+  EXPECT_THAT(lines,
+              ElementsAre("0 dir ", "1 link dangling", "1 link file-link", "1 link folder-link"));
 }
 
 TEST(DirectoryWalkerTest, ARootThatLinksToAFolderIsListed) {
@@ -176,7 +176,8 @@ TEST(DirectoryWalkerTest, AMaximumDepthYieldsFoldersAtThatDepthWithoutListingThe
 }
 
 TEST(DirectoryWalkerTest, AFolderOnAnotherFileSystemCountsAsALink) {
-  struct stat root {}, proc {};
+  struct stat root {
+  }, proc{};
   if (::stat("/", &root) != 0 || ::stat("/proc", &proc) != 0 || root.st_dev == proc.st_dev) {
     GTEST_SKIP() << "/proc is not a mount point here";
   }

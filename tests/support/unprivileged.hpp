@@ -23,7 +23,8 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
   if (child == 0) {
     ::close(channel[0]);
     constexpr uid_t kNobody = 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
     const std::string text = piece();
     for (std::size_t written = 0; written < text.size();) {
       const ssize_t n = ::write(channel[1], text.data() + written, text.size() - written);

@@ -29,8 +29,7 @@ EntryType type_of(const struct stat& info, dev_t parent_device) {
   return EntryType::kOther;
 }
 
-WalkEntry make_entry(std::string path, const struct stat& info, EntryType type,
-                     std::size_t depth) {
+WalkEntry make_entry(std::string path, const struct stat& info, EntryType type, std::size_t depth) {
   WalkEntry entry;
   entry.path = std::move(path);
   entry.type = type;
@@ -153,10 +152,10 @@ class DirectoryWalker::Impl {
       frame.fd = UniqueFd(::open(folder.path.c_str(), flags));
     } else {
       const Frame& parent = stack_.back();
-      const char* name = parent.fd.valid() ? folder.path.c_str() + folder.name_offset
-                                           : folder.path.c_str();
-      frame.fd = UniqueFd(::openat(parent.fd.valid() ? parent.fd.get() : AT_FDCWD, name,
-                                   flags | O_NOFOLLOW));
+      const char* name =
+          parent.fd.valid() ? folder.path.c_str() + folder.name_offset : folder.path.c_str();
+      frame.fd = UniqueFd(
+          ::openat(parent.fd.valid() ? parent.fd.get() : AT_FDCWD, name, flags | O_NOFOLLOW));
     }
     if (!frame.fd.valid()) {
       return WalkError{std::move(folder.path), last_os_error_text(), folder.depth};
@@ -216,8 +215,12 @@ DirectoryWalker::~DirectoryWalker() = default;
 DirectoryWalker::DirectoryWalker(DirectoryWalker&&) noexcept = default;
 DirectoryWalker& DirectoryWalker::operator=(DirectoryWalker&&) noexcept = default;
 
-std::optional<WalkItem> DirectoryWalker::next() { return impl_->next(); }
+std::optional<WalkItem> DirectoryWalker::next() {
+  return impl_->next();
+}
 
-void DirectoryWalker::skip_current_dir() { impl_->skip_current_dir(); }
+void DirectoryWalker::skip_current_dir() {
+  impl_->skip_current_dir();
+}
 
 }  // namespace pairloom::platform

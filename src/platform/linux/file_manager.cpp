@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/desktop_entry_names.hpp"
 #include "platform/linux/gio_ptr.hpp"
 
 namespace pairloom::platform {
@@ -78,6 +79,26 @@ bool show_on_bus(GFile* file) {
   return g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr) != FALSE;
 }
 
+bool is_own_folder_entry(GAppInfo* handler) {
+  return g_strcmp0(g_app_info_get_id(handler), kFolderMenuEntryId) == 0;
+}
+
+// The folder handler, passing over the program's own folder entry: where that entry is the
+// default (no file manager claims folders), it would start the program on the folder
+// instead of showing it.
+GObjectPtr<GAppInfo> folder_handler() {
+  GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_type("inode/directory", FALSE));
+  if (handler && !is_own_folder_entry(handler.get())) return handler;
+  handler.reset();
+  GList* all = g_app_info_get_all_for_type("inode/directory");
+  for (GList* item = all; item != nullptr && !handler; item = item->next) {
+    auto* candidate = static_cast<GAppInfo*>(item->data);
+    if (!is_own_folder_entry(candidate)) handler.reset(G_APP_INFO(g_object_ref(candidate)));
+  }
+  g_list_free_full(all, g_object_unref);
+  return handler;
+}
+
 }  // namespace
 
 Result<void> reveal_in_file_manager(const std::filesystem::path& path) {
@@ -86,10 +107,12 @@ Result<void> reveal_in_file_manager(const std::filesystem::path& path) {
 
   GObjectPtr<GFile> parent(g_file_get_parent(file.get()));
   GFile* folder = parent ? parent.get() : file.get();
-  const GCharPtr uri(g_file_get_uri(folder));
+  const GObjectPtr<GAppInfo> handler = folder_handler();
+  if (!handler) return Failure{"No application is registered as handling this file"};
+  GList folders{folder, nullptr, nullptr};
   GErrorSlot error;
   // GLib starts the handler detached from this process and does not wait for it.
-  if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, error.out())) {
+  if (!g_app_info_launch(handler.get(), &folders, nullptr, error.out())) {
     return Failure{error.message()};
   }
   return {};

@@ -10,14 +10,13 @@
 #include <string>
 #include <system_error>
 
+#include "platform/linux/desktop_entry_names.hpp"
 #include "platform/linux/unique_fd.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/os_error.hpp"
 
 namespace pairloom::platform {
 namespace {
-
-constexpr std::string_view kFileName = "pairloom-scan-folder.desktop";
 
 // A string value of a desktop entry: backslash and line breaks escaped.
 std::string escape_value(std::string_view text) {
@@ -92,7 +91,7 @@ Result<void> write_folder_menu_entry(std::string_view menu_text, std::string_vie
   entry += "\nExec=";
   entry += escape_value(quote_exec_argument(executable));
   entry += " %f\nMimeType=inode/directory;\nNoDisplay=true\nTerminal=false\n";
-  return write_file(folder / kFileName, entry);
+  return write_file(folder / kFolderMenuEntryId, entry);
 }
 
 }  // namespace pairloom::platform

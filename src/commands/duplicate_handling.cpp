@@ -15,6 +15,8 @@
 namespace pairloom {
 namespace {
 
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 // The selected paths whose first group passes the filter, in the request's order; a path
 // given twice is taken twice. Called with the store locked.
 std::vector<std::string> collect_selected(const engine::ScanResults& results,
@@ -64,7 +66,9 @@ Result<engine::ScanSummary> handle_duplicates(engine::ScannerState& state,
     const auto file = platform::path_from_text(path);
     switch (platform::path_presence(file)) {
       case platform::PathPresence::absent:
-        gone.push_back(path);
+        // A name that was not valid UTF-8 reached the store with U+FFFD in its place, so
+        // its text names no file even while the file is still there.
+        if (path.find(kReplacementCharacter) == std::string::npos) gone.push_back(path);
         break;
       case platform::PathPresence::present:
         if (carry_out_duplicate_action(request.action, file, request.destination_folder)) {

@@ -131,6 +131,15 @@ TEST_F(DuplicateHandling, DropsPathsWhoseFileIsAlreadyGoneWithoutTryingAnything)
   EXPECT_EQ(groups()[0].files, (std::vector<std::string>{a, b}));
 }
 
+TEST_F(DuplicateHandling, KeepsAPathWhoseTextCannotNameItsFile) {
+  const auto a = file("a/u.txt");
+  const fs::path real = scratch_.file("b/bad\xFF.txt", std::string(1000, 't'));
+  const std::string text = (scratch_.path() / "b" / "bad\xEF\xBF\xBD.txt").string();
+  store({group("h", {a, text})});
+  EXPECT_EQ(handle({text}, "delete"), (ScanSummary{1000, "1.0 KB", 1}));
+  EXPECT_TRUE(fs::exists(real));
+}
+
 TEST_F(DuplicateHandling, LeavesPathsOfHiddenGroupsAndUnknownPathsAlone) {
   const auto a = file("a/doc.txt"), b = file("b/doc.txt");
   const auto p = file("a/pic.png"), q = file("b/pic.png");

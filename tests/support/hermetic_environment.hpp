@@ -34,7 +34,12 @@ inline void write_text_file(const fs::path& path, const std::string& content) {
 
 inline std::string read_text_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string content;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  return content;
 }
 
 class HermeticEnvironment {

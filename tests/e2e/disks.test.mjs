@@ -37,7 +37,7 @@ function withTree(session) {
   return root;
 }
 
-sessionTest("the panel shows the host's analysis of a fixture folder", { needs: ["analyze_disk"] }, async (s) => {
+sessionTest("the panel shows the host's analysis of a fixture folder", {}, async (s) => {
   // The disk list is fixed before the page starts; the folder is made right after.
   s.answers.get_disks = [fixtureDisk(join(s.folders.root, "disk")), fixtureDisk("/", { name: "Root" })];
   const root = withTree(s);
@@ -76,7 +76,7 @@ sessionTest("the panel shows the host's analysis of a fixture folder", { needs: 
   assert.deepEqual(s.requests("analyze_disk")[1].args, { path: "/", exclusions: ["/proc"] });
 });
 
-sessionTest("ejecting a removable disk shows the host's refusal", { needs: ["eject_disk"] }, async (s) => {
+sessionTest("ejecting a removable disk shows the host's refusal", {}, async (s) => {
   s.answers.get_disks = [fixtureDisk("/"), fixtureDisk("/media/usb", { name: "USB Stick", isRemovable: true })];
   await s.open();
   const row = s.page.getByRole("listitem").filter({ hasText: "USB Stick" });

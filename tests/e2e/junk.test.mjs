@@ -18,7 +18,7 @@ const junkTree = {
 
 sessionTest(
   "the junk cleaner finds and cleans stale files in the temporary folder",
-  { needs: ["scan_junk", "clean_junk_files"] },
+  {},
   async (s) => {
     makeTree(s.folders.tmp, junkTree);
     await s.open();

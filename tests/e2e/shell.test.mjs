@@ -3,7 +3,7 @@ import { sessionTest } from "./lib/sessionTest.mjs";
 
 const startUpCommands = ["setup_context_menu", "get_launch_dir", "get_disks"];
 
-sessionTest("start-up lists the disks and selects the first", { needs: [...startUpCommands, "analyze_disk"] }, async (s) => {
+sessionTest("start-up lists the disks and selects the first", {}, async (s) => {
   await s.open();
   const devices = s.page.getByRole("list", { name: "Devices" });
   await devices.waitFor();

@@ -4,8 +4,6 @@ import { createInterface } from "node:readline";
 
 export class HeadlessHost {
   #child;
-  #nextId = 1;
-  #waiting = new Map();
   #stderr = "";
 
   /**
@@ -15,6 +13,8 @@ export class HeadlessHost {
   constructor(binary, { env, programArgs = [], onLine }) {
     const args = programArgs.length > 0 ? ["--", ...programArgs] : [];
     this.#child = spawn(binary, args, { env, stdio: ["pipe", "pipe", "pipe"] });
+    // A host that died shows in the case's failure with its stderr; a write to it must not end the run.
+    this.#child.stdin.on("error", () => undefined);
     this.#child.stderr.setEncoding("utf8").on("data", (text) => {
       this.#stderr += text;
     });
@@ -26,13 +26,7 @@ export class HeadlessHost {
       } catch {
         return;
       }
-      const own = this.#waiting.get(message.id);
-      if (own) {
-        this.#waiting.delete(message.id);
-        own(message);
-      } else {
-        onLine(message);
-      }
+      onLine(message);
     });
   }
 
@@ -43,21 +37,6 @@ export class HeadlessHost {
   /** Sends one request line as it is. */
   send(message) {
     this.#child.stdin.write(`${JSON.stringify(message)}\n`);
-  }
-
-  /** Asks the host something on the test's own behalf; resolves with the whole answer. */
-  ask(cmd, args = {}) {
-    const id = `test-${this.#nextId++}`;
-    return new Promise((resolve) => {
-      this.#waiting.set(id, resolve);
-      this.send({ id, cmd, args });
-    });
-  }
-
-  /** Whether the host knows a program command (its dispatcher refuses unknown names by text). */
-  async knows(cmd, args = {}) {
-    const answer = await this.ask(cmd, args);
-    return !(answer.ok === false && answer.error === `Command ${cmd} not found`);
   }
 
   async stop() {

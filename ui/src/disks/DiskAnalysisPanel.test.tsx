@@ -2,7 +2,7 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DiskAnalysis } from "../ipc";
-import { EXCLUSIONS_KEY } from "../preferences/exclusions";
+import { exclusionsStorageKey } from "../preferences/exclusions";
 import { installFakeHost, removeHost, type FakeHost } from "../test/fakeHost";
 import { disk, sentCount } from "../test/hostReplies";
 import { DiskAnalysisPanel } from "./DiskAnalysisPanel";
@@ -45,14 +45,14 @@ describe("the analysis request", () => {
     ["a stored list: that list unchanged", '["/home/ann/.cache","D:\\\\Games"]', ["/home/ann/.cache", "D:\\Games"]],
     ["a stored empty list", "[]", []],
   ])("sends the disk's id and the exclusions; %s", (_case, stored, sent) => {
-    if (stored !== null) localStorage.setItem(EXCLUSIONS_KEY, stored);
+    if (stored !== null) localStorage.setItem(exclusionsStorageKey, stored);
     render(<DiskAnalysisPanel disk={disk("/data", { name: "Data" })} />);
     expect(requests().map((r) => r.args)).toEqual([{ path: "/data", exclusions: sent }]);
   });
 
   it("unreadable stored exclusions: no command, a console error, bare headings", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    localStorage.setItem(EXCLUSIONS_KEY, "{not json");
+    localStorage.setItem(exclusionsStorageKey, "{not json");
     render(<DiskAnalysisPanel disk={disk("/data")} />);
     await vi.waitFor(() => expect(cover()).not.toBeInTheDocument());
 

@@ -2,7 +2,7 @@ import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { JunkReport } from "../ipc";
-import { EXCLUSIONS_KEY } from "../preferences/exclusions";
+import { exclusionsStorageKey } from "../preferences/exclusions";
 import { installFakeHost, removeHost, type FakeHost } from "../test/fakeHost";
 import { refuse, reply, sentCount } from "../test/hostReplies";
 import { JunkCleanerDialog } from "./JunkCleanerDialog";
@@ -73,10 +73,10 @@ describe("screens", () => {
   });
 
   it("the exclusions are read again before each command", async () => {
-    localStorage.setItem(EXCLUSIONS_KEY, '["/tmp/keep"]');
+    localStorage.setItem(exclusionsStorageKey, '["/tmp/keep"]');
     openDialog();
     await scanTo(report(10, "1.0 KB"));
-    localStorage.setItem(EXCLUSIONS_KEY, '["/tmp/keep","/tmp/also"]');
+    localStorage.setItem(exclusionsStorageKey, '["/tmp/keep","/tmp/also"]');
     await press("Clean Now");
     expect(host.request("scan_junk").args).toEqual({ exclusions: ["/tmp/keep"] });
     expect(host.request("clean_junk_files").args).toEqual({ exclusions: ["/tmp/keep", "/tmp/also"] });
@@ -95,7 +95,7 @@ describe("failures", () => {
 
   it("unreadable stored exclusions fail the scan before any command", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    localStorage.setItem(EXCLUSIONS_KEY, "not json");
+    localStorage.setItem(exclusionsStorageKey, "not json");
     openDialog();
     await press("Scan for Junk");
     await vi.waitFor(() => expect(onIntro()).toBe(true));
@@ -110,7 +110,7 @@ describe("failures", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     openDialog();
     await scanTo(report(10, "1.0 KB"));
-    if (cause === "storage") localStorage.setItem(EXCLUSIONS_KEY, "not json");
+    if (cause === "storage") localStorage.setItem(exclusionsStorageKey, "not json");
     await press("Clean Now");
     if (cause === "command") await refuse(host, "clean_junk_files", "boom");
 

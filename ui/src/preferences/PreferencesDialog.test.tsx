@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { installFakeHost, removeHost, type FakeHost } from "../test/fakeHost";
 import { refuse, reply } from "../test/hostReplies";
-import { EXCLUSIONS_KEY } from "./exclusions";
+import { exclusionsStorageKey } from "./exclusions";
 import { PreferencesDialog } from "./PreferencesDialog";
 
 let host: FakeHost;
@@ -19,10 +19,10 @@ const shownFolders = () =>
   within(screen.getByRole("list", { name: "Excluded folders" }))
     .queryAllByRole("listitem")
     .map((row) => row.textContent);
-const storedFolders = () => JSON.parse(localStorage.getItem(EXCLUSIONS_KEY) ?? "null");
+const storedFolders = () => JSON.parse(localStorage.getItem(exclusionsStorageKey) ?? "null");
 
 function openWith(folders: string[]) {
-  localStorage.setItem(EXCLUSIONS_KEY, JSON.stringify(folders));
+  localStorage.setItem(exclusionsStorageKey, JSON.stringify(folders));
   const view = render(<PreferencesDialog isOpen onClose={() => undefined} />);
   return view;
 }
@@ -50,7 +50,7 @@ it("first opening shows and stores the six defaults, in order", () => {
   ];
   expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
   expect(shownFolders()).toEqual(expected);
-  expect(localStorage.getItem(EXCLUSIONS_KEY)).toBe(JSON.stringify(expected));
+  expect(localStorage.getItem(exclusionsStorageKey)).toBe(JSON.stringify(expected));
 });
 
 it("adds a picked folder at the end and stores the list", async () => {
@@ -105,7 +105,7 @@ it("removing the last folder stores an empty list; the next opening brings the d
 it("reads the store again on each opening and closes only through its close button", async () => {
   const onClose = vi.fn();
   const view = render(<PreferencesDialog isOpen={false} onClose={onClose} />);
-  localStorage.setItem(EXCLUSIONS_KEY, JSON.stringify(["/a"]));
+  localStorage.setItem(exclusionsStorageKey, JSON.stringify(["/a"]));
   view.rerender(<PreferencesDialog isOpen onClose={onClose} />);
   expect(shownFolders()).toEqual(["/a"]);
 

@@ -2,7 +2,7 @@
 // its only writer; the disk analysis, the junk cleaner and the duplicate scan
 // read it before each request, each by its own rule.
 
-export const EXCLUSIONS_KEY = "loomscope-exclusions";
+export const exclusionsStorageKey = "loomscope-exclusions";
 
 /** Offered, and sent with duplicate scans, while no list of the user's own is stored. */
 export const defaultExclusions: readonly string[] = [
@@ -20,7 +20,7 @@ function isPathList(value: unknown): value is string[] {
 
 /** Replaces the stored list with `list`. */
 export function storeExclusions(list: readonly string[]): void {
-  localStorage.setItem(EXCLUSIONS_KEY, JSON.stringify(list));
+  localStorage.setItem(exclusionsStorageKey, JSON.stringify(list));
 }
 
 /**
@@ -28,7 +28,7 @@ export function storeExclusions(list: readonly string[]): void {
  * least one folder; otherwise the defaults, which are stored in its place.
  */
 export function loadExclusionsForEditing(): string[] {
-  const text = localStorage.getItem(EXCLUSIONS_KEY);
+  const text = localStorage.getItem(exclusionsStorageKey);
   if (text !== null) {
     try {
       const stored: unknown = JSON.parse(text);
@@ -48,23 +48,29 @@ export function loadExclusionsForEditing(): string[] {
  * a list of paths, so that the request fails before any command is sent.
  */
 export function readRequestExclusions(): string[] {
-  const text = localStorage.getItem(EXCLUSIONS_KEY);
+  const text = localStorage.getItem(exclusionsStorageKey);
   if (text === null) return [];
   const stored: unknown = JSON.parse(text);
   if (!isPathList(stored)) throw new Error("The stored exclusions are not a list of folders");
   return stored;
 }
 
-/** The list sent with a duplicate scan: the stored one when it holds a folder, else the defaults. */
+/**
+ * The list sent with a duplicate scan, which never runs without exclusions:
+ * the stored one when it holds a folder; the defaults when nothing, an empty
+ * text, an empty list or text that is not JSON is stored. Throws when the
+ * stored JSON is not a list of paths, so the scan fails before any command.
+ */
 export function readScanExclusions(): string[] {
-  try {
-    const text = localStorage.getItem(EXCLUSIONS_KEY);
-    if (text) {
-      const stored: unknown = JSON.parse(text);
-      if (isPathList(stored) && stored.length > 0) return stored;
+  const text = localStorage.getItem(exclusionsStorageKey);
+  let stored: unknown = [];
+  if (text) {
+    try {
+      stored = JSON.parse(text);
+    } catch {
+      stored = [];
     }
-  } catch {
-    // Unreadable text scans with the defaults, like no text at all.
   }
-  return [...defaultExclusions];
+  if (!isPathList(stored)) throw new Error("The stored exclusions are not a list of folders");
+  return stored.length > 0 ? stored : [...defaultExclusions];
 }

@@ -71,7 +71,7 @@ export function AppRoot() {
           onOpenHelp={() => setOpenDialog("help")}
           onOpenAbout={() => setOpenDialog("about")}
         />
-        <main className="relative flex flex-1 overflow-hidden">
+        <div className="relative flex flex-1 overflow-hidden">
           {body}
           <DuplicateScanView
             isOpen={scanOpen}
@@ -79,7 +79,7 @@ export function AppRoot() {
             initialPath={scanTarget ?? launchFolder ?? undefined}
             onClose={closeScanView}
           />
-        </main>
+        </div>
       </div>
       <PreferencesDialog {...dialog("preferences")} />
       <JunkCleanerDialog {...dialog("junk")} />

@@ -37,3 +37,4 @@ await import("./disks.test.mjs");
 await import("./preferences.test.mjs");
 await import("./junk.test.mjs");
 await import("./dialogs.test.mjs");
+await import("./properties.test.mjs");

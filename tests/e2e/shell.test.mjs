@@ -9,8 +9,10 @@ sessionTest("start-up lists the disks and selects the first", {}, async (s) => {
   await devices.waitFor();
   await s.settled();
 
+  // Program commands only: the scan view listens for its events meanwhile.
+  const programCommands = s.requests().filter((r) => !r.cmd.includes("."));
   assert.deepEqual(
-    s.requests().slice(0, 3).map((r) => r.cmd),
+    programCommands.slice(0, 3).map((r) => r.cmd),
     startUpCommands,
   );
   const disks = s.requests("get_disks")[0].answer.value;

@@ -76,7 +76,8 @@ function environment(folders, extra) {
  * @param {object} [options]
  * @param {string | ((folders: object) => string)} [options.pick] the folder the host's
  *   folder picker answers with, or a function that names it inside the session's folders
- * @param {string[]} [options.programArgs] the program's command-line arguments
+ * @param {string[] | ((folders: object) => string[])} [options.programArgs] the program's
+ *   command-line arguments, or a function that names them inside the session's folders
  * @param {Record<string, unknown>} [options.answers] commands the bridge answers itself, by name
  * @param {string} [options.userAgent]
  */
@@ -84,6 +85,8 @@ export async function startSession(options = {}) {
   const root = mkdtempSync(join(tmpdir(), "pairloom-e2e-"));
   const folders = userFolders(root);
   const pick = typeof options.pick === "function" ? options.pick(folders) : options.pick;
+  const programArgs =
+    typeof options.programArgs === "function" ? options.programArgs(folders) : options.programArgs;
   const traffic = [];
   let page;
   let delivery = Promise.resolve();
@@ -107,7 +110,7 @@ export async function startSession(options = {}) {
 
   const host = new HeadlessHost(config.headlessBinary, {
     env: environment(folders, pick ? { PAIRLOOM_HEADLESS_PICK: pick } : {}),
-    programArgs: options.programArgs,
+    programArgs,
     onLine(message) {
       if (typeof message.event === "string") {
         traffic.push({ event: message.event });

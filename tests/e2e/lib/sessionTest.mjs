@@ -11,6 +11,7 @@ export function sessionTest(name, options, body) {
   const { timeout = 90_000, ...sessionOptions } = options;
   test(name, { timeout }, async (t) => {
     const session = await startSession(sessionOptions);
+    session.skip = (reason) => t.skip(reason);
     try {
       await body(session);
     } catch (error) {

@@ -18,6 +18,10 @@ const contentTypes = {
 export async function serveFolder(root) {
   const server = createServer(async (request, response) => {
     const url = new URL(request.url ?? "/", "http://localhost");
+    if (url.pathname === "/favicon.ico") {
+      response.writeHead(204).end(); // the page has none; keeps the console free of a 404
+      return;
+    }
     const relative = normalize(decodeURIComponent(url.pathname)).replace(/^([/\\])+/, "");
     const file = join(root, relative === "" ? "index.html" : relative);
     if (file !== root && !file.startsWith(root + sep)) {

@@ -13,6 +13,7 @@ export function DuplicateScanView({ isOpen, onClose, initialPath }: DuplicateSca
   return (
     <section
       aria-label="Duplicate scan"
+      data-scan-view-placeholder=""
       className="absolute inset-0 z-50 flex flex-col overflow-hidden rounded-b-xl bg-white p-2"
     >
       <button type="button" onClick={onClose} className="self-start text-[11px] font-medium text-mac-blue">

@@ -129,7 +129,13 @@ void ShellWindow::focus() {
 }
 
 void ShellWindow::close() {
-  if (window_ != nullptr) gtk_window_close(native());
+  if (window_ == nullptr) return;
+  // GTK ignores a close request for a window that was never shown.
+  if (gtk_widget_get_realized(window_)) {
+    gtk_window_close(native());
+  } else {
+    gtk_widget_destroy(window_);
+  }
 }
 
 void ShellWindow::minimize() {

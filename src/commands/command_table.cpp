@@ -16,13 +16,15 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> command_table() { return kCommands; }
+std::span<const Command> command_table() {
+  return kCommands;
+}
 
 const Command* find_command(std::string_view name) {
   // Lengths first: most names are told apart without looking at their bytes.
-  const auto found = std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Command& c) {
-    return c.name.size() == name.size() && c.name == name;
-  });
+  const auto found = std::find_if(
+      std::begin(kCommands), std::end(kCommands),
+      [&](const Command& c) { return c.name.size() == name.size() && c.name == name; });
   return found == std::end(kCommands) ? nullptr : found;
 }
 

@@ -27,7 +27,7 @@ enum class Category : std::uint8_t {
 };
 
 constexpr std::array<std::string_view, 10> kCategoryNames = {
-    "Documents", "Images",    "Videos", "Audio",     "Archives",
+    "Documents",   "Images",    "Videos", "Audio",     "Archives",
     "Executables", "Databases", "Emails", "Developer", "Other",
 };
 
@@ -593,7 +593,8 @@ constexpr Entry kTable[] = {
     {"properties", Category::kDeveloper},
     {"storyboard", Category::kDeveloper},
     {"editorconfig", Category::kDeveloper},
-    {"xcworkspacedata", Category::kDeveloper},};
+    {"xcworkspacedata", Category::kDeveloper},
+};
 
 constexpr std::size_t kLongestExtension = 15;
 
@@ -679,9 +680,9 @@ std::string_view category_of_extension(std::string_view extension) {
   if (lowered.empty() || lowered.size() > kLongestExtension) return "Other";
   const Entry* first = kTable + kLengthStart[lowered.size()];
   const Entry* last = kTable + kLengthStart[lowered.size() + 1];
-  const Entry* found = std::lower_bound(first, last, lowered, [](const Entry& e, const std::string& key) {
-    return e.extension < key;
-  });
+  const Entry* found =
+      std::lower_bound(first, last, lowered,
+                       [](const Entry& e, const std::string& key) { return e.extension < key; });
   if (found != last && found->extension == lowered) {
     return kCategoryNames[static_cast<std::size_t>(found->category)];
   }

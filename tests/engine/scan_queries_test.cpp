@@ -1,0 +1,98 @@
+#include "engine/scan_queries.hpp"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace pairloom::engine {
+namespace {
+
+DuplicateGroup make_group(std::string first_file, std::uint64_t size, std::size_t files = 2) {
+  DuplicateGroup group;
+  group.hash_or_name = "h-" + first_file;
+  group.file_size = size;
+  group.files.push_back(std::move(first_file));
+  for (std::size_t i = 1; i < files; ++i) group.files.push_back("/copy" + std::to_string(i));
+  group.total_wasted_size = size * (files - 1);
+  group.sizeStr = "x";
+  return group;
+}
+
+const std::vector<std::string> kAll = {"all"};
+
+TEST(ScanQueries, BeforeAnyScanEverythingIsEmpty) {
+  ScannerState state;
+  EXPECT_EQ(get_scan_summary(state, kAll), (ScanSummary{0, "0 KB", 0}));
+  EXPECT_TRUE(get_scan_page(state, 1, 50, kAll).empty());
+  EXPECT_TRUE(get_all_duplicates(state, kAll).empty());
+}
+
+TEST(ScanQueries, EmptyResultsReadZeroWithADecimal) {
+  ScannerState state;
+  state.results.emplace();
+  EXPECT_EQ(get_scan_summary(state, kAll), (ScanSummary{0, "0.0 KB", 0}));
+}
+
+TEST(ScanQueries, GroupFilterLooksOnlyAtTheFirstFile) {
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{}, true},         {{"Images", "all"}, true}, {{"All"}, false},
+      {{"Images"}, true}, {{"images"}, false},       {{"Videos"}, false},
+  };
+  const auto photo = make_group("/p/photo.JPG", 10);
+  for (const auto& [filter, passes] : cases) {
+    EXPECT_EQ(group_matches_file_types(photo, filter), passes) << ::testing::PrintToString(filter);
+  }
+  auto mixed = make_group("/p/.gitignore", 10);
+  mixed.files[1] = "/p/image.png";
+  EXPECT_TRUE(group_matches_file_types(mixed, std::vector<std::string>{"Other"}));
+  EXPECT_FALSE(group_matches_file_types(mixed, std::vector<std::string>{"Developer"}));
+  EXPECT_FALSE(group_matches_file_types(mixed, std::vector<std::string>{"Images"}));
+  DuplicateGroup no_files;
+  EXPECT_FALSE(group_matches_file_types(no_files, std::vector<std::string>{"Other"}));
+}
+
+TEST(ScanQueries, SummaryAndSelectionCountOnlyPassingGroups) {
+  ScannerState state;
+  state.results.emplace();
+  state.results->groups = {make_group("/a.jpg", 1024, 3), make_group("/b.txt", 2048),
+                           make_group("/c.png", 512)};
+  const std::vector<std::string> images = {"Images"};
+  EXPECT_EQ(get_scan_summary(state, images), (ScanSummary{2560, "2.5 KB", 2}));
+  EXPECT_EQ(get_scan_summary(state, {}), (ScanSummary{4608, "4.5 KB", 3}));
+  EXPECT_EQ(get_all_duplicates(state, images),
+            (std::vector<std::string>{"/copy1", "/copy2", "/copy1"}));
+}
+
+TEST(ScanQueries, PagesCountFromOneWithoutOverflow) {
+  ScannerState state;
+  state.results.emplace();
+  for (int i = 0; i < 120; ++i)
+    state.results->groups.push_back(make_group("/g" + std::to_string(i), 1));
+  const auto first_of = [&](std::uint64_t page, std::uint64_t size) {
+    const auto groups = get_scan_page(state, page, size, kAll);
+    return std::make_pair(groups.size(),
+                          groups.empty() ? std::string() : groups.front().files.front());
+  };
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(first_of(1, 50), std::make_pair(std::size_t{50}, std::string("/g0")));
+  EXPECT_EQ(first_of(0, 50), std::make_pair(std::size_t{50}, std::string("/g0")));
+  EXPECT_EQ(first_of(2, 50), std::make_pair(std::size_t{50}, std::string("/g50")));
+  EXPECT_EQ(first_of(3, 50), std::make_pair(std::size_t{20}, std::string("/g100")));
+  EXPECT_EQ(first_of(4, 50).first, 0u);
+  EXPECT_EQ(first_of(1, 0).first, 0u);
+  EXPECT_EQ(first_of(std::uint64_t{1} << 63, 4).first, 0u);
+  EXPECT_EQ(first_of(kMax, kMax).first, 0u);
+  EXPECT_EQ(first_of(1, kMax).first, 120u);
+  EXPECT_EQ(first_of(2, kMax).first, 0u);
+}
+
+TEST(ScanQueries, CancelSetsTheFlagAndLeavesTheStore) {
+  CancelFlag flag;
+  cancel_scan(flag);
+  EXPECT_TRUE(flag.value.load());
+}
+
+}  // namespace
+}  // namespace pairloom::engine

@@ -1,0 +1,71 @@
+import { afterEach, expect, it } from "vitest";
+import * as commands from "./commands";
+import { pickFolder } from "./dialog";
+import { openUrl, revealItemInDir } from "./opener";
+import { closeWindow, minimizeWindow, startDragging, toggleMaximizeWindow } from "./window";
+import { installFakeHost, removeHost } from "../test/fakeHost";
+
+afterEach(removeHost);
+
+// What the host's dispatcher and shell decode: names and argument keys must match exactly.
+const requests: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
+  ["getDisks", () => commands.getDisks(), "get_disks", {}],
+  ["analyzeDisk", () => commands.analyzeDisk("/", ["/proc"]), "analyze_disk", { path: "/", exclusions: ["/proc"] }],
+  [
+    "advancedScan",
+    () => commands.advancedScan("/data", "deep", [], ["Images", "Videos"]),
+    "advanced_scan",
+    { path: "/data", mode: "deep", exclusions: [], fileTypes: ["Images", "Videos"] },
+  ],
+  ["cancelScan", () => commands.cancelScan(), "cancel_scan", {}],
+  ["getScanSummary", () => commands.getScanSummary(["all"]), "get_scan_summary", { fileTypes: ["all"] }],
+  [
+    "getScanPage",
+    () => commands.getScanPage(2, 50, ["all"]),
+    "get_scan_page",
+    { page: 2, pageSize: 50, fileTypes: ["all"] },
+  ],
+  ["getAllDuplicates", () => commands.getAllDuplicates(["Audio"]), "get_all_duplicates", { fileTypes: ["Audio"] }],
+  [
+    "handleDuplicates (move)",
+    () => commands.handleDuplicates(["/a/x"], "move", "/backup", ["all"]),
+    "handle_duplicates",
+    { paths: ["/a/x"], action: "move", destDir: "/backup", fileTypes: ["all"] },
+  ],
+  [
+    "handleDuplicates (trash)",
+    () => commands.handleDuplicates(["/a/x"], "trash", null, ["all"]),
+    "handle_duplicates",
+    { paths: ["/a/x"], action: "trash", destDir: null, fileTypes: ["all"] },
+  ],
+  ["scanJunk", () => commands.scanJunk(["/tmp/keep"]), "scan_junk", { exclusions: ["/tmp/keep"] }],
+  ["cleanJunkFiles", () => commands.cleanJunkFiles([]), "clean_junk_files", { exclusions: [] }],
+  ["getFileProperties", () => commands.getFileProperties("/a/x"), "get_file_properties", { path: "/a/x" }],
+  ["ejectDisk", () => commands.ejectDisk("/media/usb"), "eject_disk", { diskId: "/media/usb" }],
+  ["getLaunchDir", () => commands.getLaunchDir(), "get_launch_dir", {}],
+  ["setupContextMenu", () => commands.setupContextMenu(), "setup_context_menu", {}],
+  ["minimizeWindow", () => minimizeWindow(), "window.minimize", {}],
+  ["toggleMaximizeWindow", () => toggleMaximizeWindow(), "window.toggleMaximize", {}],
+  ["closeWindow", () => closeWindow(), "window.close", {}],
+  ["startDragging", () => startDragging(), "window.startDragging", {}],
+  ["pickFolder", () => pickFolder(), "dialog.open", { directory: true, multiple: false }],
+  [
+    "pickFolder with a title",
+    () => pickFolder("Choose a folder"),
+    "dialog.open",
+    { directory: true, multiple: false, title: "Choose a folder" },
+  ],
+  ["revealItemInDir", () => revealItemInDir("/a/x"), "opener.revealItemInDir", { path: "/a/x" }],
+  ["openUrl", () => openUrl("https://example.org"), "opener.openUrl", { url: "https://example.org" }],
+];
+
+it.each(requests)("%s sends %s with the host's argument keys", async (_name, call, cmd, args) => {
+  const host = installFakeHost();
+  const reply = call();
+
+  expect(host.sent).toHaveLength(1);
+  expect(host.sent[0]).toEqual({ id: expect.any(Number), cmd, args });
+
+  host.answer(host.sent[0].id, "reply");
+  await expect(reply).resolves.toBe("reply");
+});

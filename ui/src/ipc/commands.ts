@@ -1,0 +1,89 @@
+// One function per program command, so views never build requests by hand.
+import { invoke } from "./channel";
+import type {
+  DiskAnalysis,
+  DiskInfo,
+  DuplicateAction,
+  DuplicateGroup,
+  FileProperties,
+  FileTypeFilter,
+  JunkReport,
+  ScanMode,
+  ScanSummary,
+} from "./types";
+
+export function getDisks(): Promise<DiskInfo[]> {
+  return invoke("get_disks");
+}
+
+export function analyzeDisk(path: string, exclusions: readonly string[]): Promise<DiskAnalysis> {
+  return invoke("analyze_disk", { path, exclusions });
+}
+
+/** Starts a scan and answers at once; progress arrives as scan events. */
+export function advancedScan(
+  path: string,
+  mode: ScanMode,
+  exclusions: readonly string[],
+  fileTypes: FileTypeFilter,
+): Promise<null> {
+  return invoke("advanced_scan", { path, mode, exclusions, fileTypes });
+}
+
+export function cancelScan(): Promise<null> {
+  return invoke("cancel_scan");
+}
+
+export function getScanSummary(fileTypes: FileTypeFilter): Promise<ScanSummary> {
+  return invoke("get_scan_summary", { fileTypes });
+}
+
+/** Pages count from 1. */
+export function getScanPage(
+  page: number,
+  pageSize: number,
+  fileTypes: FileTypeFilter,
+): Promise<DuplicateGroup[]> {
+  return invoke("get_scan_page", { page, pageSize, fileTypes });
+}
+
+/** Every path but the first of each group that passes the filter. */
+export function getAllDuplicates(fileTypes: FileTypeFilter): Promise<string[]> {
+  return invoke("get_all_duplicates", { fileTypes });
+}
+
+/** `destDir` is used by "move" only; pass null otherwise. */
+export function handleDuplicates(
+  paths: readonly string[],
+  action: DuplicateAction,
+  destDir: string | null,
+  fileTypes: FileTypeFilter,
+): Promise<ScanSummary> {
+  return invoke("handle_duplicates", { paths, action, destDir, fileTypes });
+}
+
+export function scanJunk(exclusions: readonly string[]): Promise<JunkReport> {
+  return invoke("scan_junk", { exclusions });
+}
+
+/** Resolves with the sentence that tells how much space was freed. */
+export function cleanJunkFiles(exclusions: readonly string[]): Promise<string> {
+  return invoke("clean_junk_files", { exclusions });
+}
+
+export function getFileProperties(path: string): Promise<FileProperties> {
+  return invoke("get_file_properties", { path });
+}
+
+export function ejectDisk(diskId: string): Promise<void> {
+  return invoke("eject_disk", { diskId });
+}
+
+/** The folder the program was started on, or null. */
+export function getLaunchDir(): Promise<string | null> {
+  return invoke("get_launch_dir");
+}
+
+export function setupContextMenu(): Promise<string> {
+  return invoke("setup_context_menu");
+}

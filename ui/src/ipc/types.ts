@@ -1,0 +1,88 @@
+// Records the host's program commands reply with. Keys are exactly as the host
+// writes them: camelCase and snake_case side by side. 64-bit counts arrive as
+// JSON numbers.
+
+export interface DiskInfo {
+  id: string;
+  name: string;
+  type: "HDD" | "SSD";
+  totalSpace: number;
+  freeSpace: number;
+  duplicateSpace: number;
+  isRemovable: boolean;
+}
+
+export interface FolderUsage {
+  path: string;
+  sizeStr: string;
+  percentage: number;
+  size_bytes: number;
+}
+
+export interface ExtensionUsage {
+  label: string;
+  sizeStr: string;
+  size_bytes: number;
+}
+
+export interface DiskAnalysis {
+  folders: FolderUsage[];
+  extensions: ExtensionUsage[];
+  totalScannedBytes: number;
+}
+
+export interface JunkCategory {
+  name: string;
+  sizeStr: string;
+  size_bytes: number;
+}
+
+export interface JunkReport {
+  totalSizeStr: string;
+  categories: JunkCategory[];
+}
+
+export interface FileProperties {
+  name: string;
+  path: string;
+  size_str: string;
+  size_bytes: number;
+  created_secs: number;
+  modified_secs: number;
+}
+
+export interface DuplicateGroup {
+  hash_or_name: string;
+  file_size: number;
+  total_wasted_size: number;
+  sizeStr: string;
+  files: string[];
+}
+
+export interface ScanSummary {
+  totalWastedBytes: number;
+  totalWastedStr: string;
+  totalGroups: number;
+}
+
+export type FileCategory =
+  | "Documents"
+  | "Images"
+  | "Videos"
+  | "Audio"
+  | "Archives"
+  | "Executables"
+  | "Databases"
+  | "Emails"
+  | "Developer"
+  | "Other";
+
+/** Either ["all"] or a non-empty list of categories. */
+export type FileTypeFilter = readonly ("all" | FileCategory)[];
+
+export type ScanMode = "fast" | "deep";
+
+export type DuplicateAction = "trash" | "move" | "delete";
+
+/** The events a scan pushes to the page; neither carries a payload. */
+export type ScanEvent = "scan_progress" | "scan_complete";

@@ -5,6 +5,7 @@
 // both then close the main window as the user would, and the program ends when the splash
 // hand-off has closed the other. Prints "ok NAME" or "FAIL NAME: DETAIL" per check.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ using pairloom::shell::Invocation;
 std::string probe_script(std::string_view mode) {
   std::string script = R"JS((function () {
   var MODE = "@MODE@";
+  var REVEAL = @REVEAL@;
   var KEY = "loomscope-exclusions";
   var STORED = ["/tmp/probe-excluded", "/tmp/probe-ünïcode"];
   var ipc = window.__PAIRLOOM_IPC__;
@@ -77,6 +79,36 @@ std::string probe_script(std::string_view mode) {
     await call("probe_ping");
     await sleep(200);
     check("no event after unlisten", events.length === 1, JSON.stringify(events));
+    r = await call("opener.openUrl", { url: "https://example.org/direct" });
+    check("web URL opened", r.ok === true, JSON.stringify(r));
+    r = await call("opener.revealItemInDir", { path: REVEAL });
+    check("item revealed", r.ok === true, JSON.stringify(r));
+    r = await call("opener.revealItemInDir", { path: REVEAL + ".missing" });
+    check("missing item refused", r.ok === false, JSON.stringify(r));
+
+    // The link-click rule: which clicks go to the opener instead of the page.
+    var clicks = [
+      ["https://example.org/blank", "_blank", {}, true],
+      ["https://example.org/ctrl", "", { ctrlKey: true }, true],
+      ["mailto:someone@example.org", "", { shiftKey: true }, true],
+      ["https://example.org/plain", "", {}, false],
+      ["https://example.org/alt", "_blank", { altKey: true }, false],
+      ["https://example.org/meta", "_blank", { metaKey: true }, false],
+      ["https://example.org/middle", "_blank", { button: 1 }, false],
+      ["file:///tmp/blank", "_blank", {}, false],
+    ];
+    clicks.forEach(function (c) {
+      var link = document.createElement("a");
+      link.href = c[0];
+      link.target = c[1];
+      document.body.appendChild(link);
+      var init = Object.assign({ bubbles: true, cancelable: true, button: 0 }, c[2]);
+      var event = new MouseEvent("click", init);
+      link.dispatchEvent(event);
+      link.remove();
+      check("link " + c[0], event.defaultPrevented === c[3], event.defaultPrevented);
+    });
+
     var origin = location.origin;
     try { location.href = "https://example.org/"; } catch (e) {}
     await sleep(300);
@@ -109,6 +141,9 @@ std::string probe_script(std::string_view mode) {
 })();
 )JS";
   script.replace(script.find("@MODE@"), 6, mode);
+  const char* reveal = std::getenv("PAIRLOOM_PROBE_REVEAL");
+  script.replace(script.find("@REVEAL@"), 8,
+                 nlohmann::json(reveal != nullptr ? reveal : "").dump());
   return script;
 }
 
@@ -143,9 +178,8 @@ int main(int argc, char** argv) {
   pairloom::register_managed_state(builder.state());
   builder.plugin(pairloom::shell::gtk::dialog_plugin());
   builder.plugin(pairloom::shell::gtk::opener_plugin());
-  builder.plugin({"probe", probe_script(mode), [](pairloom::shell::gtk::PluginCall&) {
-                    return false;
-                  }});
+  builder.plugin(
+      {"probe", probe_script(mode), [](pairloom::shell::gtk::PluginCall&) { return false; }});
   builder.setup(pairloom::setup_splash_handoff);
   builder.invoke_handler(handle_probe);
   auto context = pairloom::config::build_app_context(pairloom::config::embedded_asset_table());

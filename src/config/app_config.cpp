@@ -37,7 +37,14 @@ WindowSettings splash_window() {
 }  // namespace
 
 std::string Url::origin() const {
-  return scheme + "://" + host + (port != 0 ? ":" + std::to_string(port) : std::string());
+  std::string text = scheme;
+  text += "://";
+  text += host;
+  if (port != 0) {
+    text += ':';
+    text += std::to_string(port);
+  }
+  return text;
 }
 
 Result<Url> parse_url(std::string_view text) {

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -19,15 +18,19 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path) {
+  std::string bytes(fs::file_size(path), '\0');
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 TEST(EmbeddedAssets, HoldEveryFileOfThePageBuildSortedByPath) {
   std::set<std::string> built;
   for (const auto& file : fs::recursive_directory_iterator(PAIRLOOM_UI_DIST)) {
     if (file.is_regular_file()) {
-      built.insert("/" + file.path().lexically_relative(PAIRLOOM_UI_DIST).generic_string());
+      std::string key = "/";
+      key += file.path().lexically_relative(PAIRLOOM_UI_DIST).generic_string();
+      built.insert(std::move(key));
     }
   }
   std::set<std::string> embedded;

@@ -9,6 +9,7 @@
 #include "config/embedded_assets.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/shell_window.hpp"
 #include "shell/gtk/ui_thread.hpp"
@@ -48,19 +49,13 @@ GObjectPtr<GdkPixbuf> make_icon(const config::WindowIcon& icon) {
   return pixbuf;
 }
 
-const std::string* text_argument(const nlohmann::json& args, const char* key) {
-  const auto found = args.find(key);
-  if (found == args.end() || !found->is_string()) return nullptr;
-  return found->get_ptr<const std::string*>();
-}
-
 }  // namespace
 
 DesktopApplication::DesktopApplication() : Application(task_threads()) {}
 
+// The windows go before the web context they were made with.
 DesktopApplication::~DesktopApplication() {
   windows_.clear();
-  if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
 Result<void> DesktopApplication::emit(std::string_view event, std::string_view payload_json) {
@@ -93,10 +88,8 @@ Result<void> DesktopApplication::run(config::AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"};
   }
-  GObjectPtr<WebKitWebContext> web_context = make_web_context();
-  register_asset_scheme(web_context.get(), context_->assets);
-  web_context_ = web_context.get();
-  g_object_ref(web_context_);
+  web_context_ = make_web_context();
+  register_asset_scheme(web_context_.get(), context_->assets);
 
   // The windows are made once the loop runs, and the setup hook runs right after them.
   post_to_ui([this] {
@@ -123,7 +116,8 @@ bool DesktopApplication::create_windows() {
   }
   for (const config::WindowSettings& settings : context_->config.windows) {
     if (!settings.create_at_start) continue;
-    auto window = std::make_unique<ShellWindow>(*this, settings, web_context_, scripts, icon.get());
+    auto window =
+        std::make_unique<ShellWindow>(*this, settings, web_context_.get(), scripts, icon.get());
     {
       std::lock_guard lock(live_mutex_);
       live_labels_.insert(settings.label);

@@ -17,6 +17,7 @@
 
 #include "config/app_context.hpp"
 #include "shell/application.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/plugin.hpp"
 #include "shell/gtk/shell_builder.hpp"
 
@@ -74,7 +75,7 @@ class DesktopApplication final : public Application,
   std::vector<Plugin> plugins_;
   SetupHook setup_hook_;
   InvokeHandler invoke_handler_;
-  WebKitWebContext* web_context_ = nullptr;
+  GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   std::optional<std::string> loop_failure_;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/utf8.hpp"
+#include "shell/gtk/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/plugin.hpp"
 #include "shell/gtk/shell_window.hpp"
@@ -18,11 +19,6 @@ struct PendingPick {
   bool multiple;
   Responder responder;
 };
-
-bool flag(const nlohmann::json& args, const char* key) {
-  const auto found = args.find(key);
-  return found != args.end() && found->is_boolean() && found->get<bool>();
-}
 
 std::string chosen_paths(GtkFileChooser* chooser, bool multiple) {
   GSList* files = gtk_file_chooser_get_filenames(chooser);
@@ -55,12 +51,10 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 bool open_dialog(PluginCall& call) {
-  const bool directory = flag(call.args, "directory");
-  const bool multiple = flag(call.args, "multiple");
+  const bool directory = flag_argument(call.args, "directory");
+  const bool multiple = flag_argument(call.args, "multiple");
   std::string title = directory ? "Select Folder" : "Open File";
-  if (const auto found = call.args.find("title"); found != call.args.end() && found->is_string()) {
-    title = found->get<std::string>();
-  }
+  if (const std::string* given = text_argument(call.args, "title")) title = *given;
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       title.c_str(), call.window.native(),
       directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Select",

@@ -8,6 +8,7 @@
 
 #include "config/app_context.hpp"
 #include "platform/os_error.hpp"
+#include "shell/gtk/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/plugin.hpp"
 
@@ -63,13 +64,13 @@ std::string file_uri(const std::filesystem::path& path) {
 }
 
 bool reveal_item(PluginCall& call) {
-  const auto found = call.args.find("path");
-  if (found == call.args.end() || !found->is_string()) {
+  const std::string* given = text_argument(call.args, "path");
+  if (given == nullptr) {
     call.responder.reject("opener.revealItemInDir needs a path");
     return true;
   }
   std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(found->get<std::string>(), error);
+  const std::filesystem::path path = std::filesystem::absolute(*given, error);
   if (error || !std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
     call.responder.reject(os_error_text(error ? error.value() : ENOENT));
     return true;
@@ -82,14 +83,12 @@ bool reveal_item(PluginCall& call) {
 }
 
 bool open_url(PluginCall& call) {
-  const auto found = call.args.find("url");
-  const std::string url =
-      found != call.args.end() && found->is_string() ? found->get<std::string>() : "";
-  if (!call.context.permissions.url_in_scope(url)) {
+  const std::string* url = text_argument(call.args, "url");
+  if (url == nullptr || !call.context.permissions.url_in_scope(*url)) {
     call.responder.reject("opener.openUrl not allowed: the URL is outside the opener's scope");
     return true;
   }
-  launch_uri(url);
+  launch_uri(*url);
   call.responder.resolve("null");
   return true;
 }

@@ -230,7 +230,7 @@ void DesktopApplication::route(ShellWindow& window, const std::optional<nlohmann
   } else {
     for (const Plugin& plugin : plugins_) {
       if (plugin.name != group) continue;
-      PluginCall call{operation, args, window, *context_, std::move(responder)};
+      PluginCall call{operation, args, window, *this, *context_, std::move(responder)};
       handled = plugin.handle(call);
       if (!handled) responder = std::move(call.responder);
       break;

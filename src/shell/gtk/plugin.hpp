@@ -23,6 +23,7 @@ struct PluginCall {
   std::string_view operation;  // the part after "<plugin>."
   const nlohmann::json& args;  // an object
   ShellWindow& window;         // the window whose page called
+  Application& app;
   const config::AppContext& context;
   Responder responder;
 };

@@ -254,10 +254,8 @@ bool DesktopApplication::run_window_operation(ShellWindow& window, std::string_v
     window.close();
     return true;
   } else if (operation == "startDragging") {
-    if (!window.start_dragging()) {
-      responder.reject("window.startDragging needs a held mouse button");
-      return true;
-    }
+    // A press already released by the time this arrives was a click: nothing to move.
+    window.start_dragging();
   } else {
     return false;
   }

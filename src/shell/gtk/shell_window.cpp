@@ -151,12 +151,11 @@ void ShellWindow::toggle_maximize() {
   }
 }
 
-bool ShellWindow::start_dragging() {
-  if (window_ == nullptr || !press_) return false;
+void ShellWindow::start_dragging() {
+  if (window_ == nullptr || !press_) return;
   gtk_window_begin_move_drag(native(), static_cast<gint>(press_->button), press_->x_root,
                              press_->y_root, press_->time);
   press_.reset();
-  return true;
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -42,8 +42,8 @@ class ShellWindow {
   void minimize();
   void toggle_maximize();
   bool resizable() const { return settings_.resizable; }
-  // Starts a window move with the button the user holds; false when none is held.
-  bool start_dragging();
+  // Starts a window move with the button the user holds, if one is held.
+  void start_dragging();
 
  private:
   struct Press {

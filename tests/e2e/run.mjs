@@ -1,23 +1,21 @@
 // End-to-end tests: the built page (ui/dist) in Chromium, its channel bridged
 // to the headless host, against fixture trees in temporary folders.
 //
-//   node run.mjs <pairloom-headless> <screenshot folder>
+//   node run.mjs <pairloom-headless> <page build folder> <screenshot folder>
 import { existsSync, mkdirSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import { after, before } from "node:test";
-import { fileURLToPath } from "node:url";
 import { serveFolder } from "./lib/staticServer.mjs";
 import { config } from "./lib/session.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const [binary, screenshots] = process.argv.slice(2);
-if (!binary || !screenshots) {
-  console.error("usage: node run.mjs <pairloom-headless> <screenshot folder>");
+const [binary, pageBuild, screenshots] = process.argv.slice(2);
+if (!binary || !pageBuild || !screenshots) {
+  console.error("usage: node run.mjs <pairloom-headless> <page build folder> <screenshot folder>");
   process.exit(2);
 }
-const dist = resolve(here, "../../ui/dist");
+const dist = resolve(pageBuild);
 if (!existsSync(join(dist, "index.html"))) {
-  console.error(`The page is not built: ${dist}/index.html is missing (npm run build in ui/)`);
+  console.error(`The page is not built: ${dist}/index.html is missing`);
   process.exit(2);
 }
 

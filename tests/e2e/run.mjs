@@ -1,4 +1,4 @@
-// End-to-end tests: the built page (ui/dist) in Chromium, its channel bridged
+// End-to-end tests: the built page in Chromium, its channel bridged
 // to the headless host, against fixture trees in temporary folders.
 //
 //   node run.mjs <pairloom-headless> <page build folder> <screenshot folder>

@@ -81,8 +81,8 @@ Result<const nlohmann::json*> ArgumentReader::lookup(std::string_view key) const
     auto found = object->find(key);
     if (found != object->end()) return &*found;
   }
-  return argument_error(key, "command " + invocation_.command + " missing required key " +
-                                 std::string(key));
+  return argument_error(
+      key, "command " + invocation_.command + " missing required key " + std::string(key));
 }
 
 Result<std::string> ArgumentReader::text(std::string_view key) const {

@@ -10,8 +10,12 @@ namespace pairloom::json {
 
 void append_string(std::string& out, std::string_view text);
 void append_u64(std::string& out, std::uint64_t value);
-inline void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
-inline void append_null(std::string& out) { out += "null"; }
+inline void append_bool(std::string& out, bool value) {
+  out += value ? "true" : "false";
+}
+inline void append_null(std::string& out) {
+  out += "null";
+}
 
 // Writes "key": (with the separating comma when the object already has a member).
 inline void append_key(std::string& out, std::string_view key, bool first) {

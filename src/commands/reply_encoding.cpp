@@ -19,7 +19,9 @@ void append_list(std::string& out, std::span<const T> items, Write write) {
   out += ']';
 }
 
-void append_text_item(std::string& out, const std::string& text) { json::append_string(out, text); }
+void append_text_item(std::string& out, const std::string& text) {
+  json::append_string(out, text);
+}
 
 }  // namespace
 
@@ -186,12 +188,16 @@ std::string encode_text_list(std::span<const std::string> texts) {
   return out;
 }
 
-std::string encode_text(std::string_view text) { return json::encode_string(text); }
+std::string encode_text(std::string_view text) {
+  return json::encode_string(text);
+}
 
 std::string encode_optional_text(const std::optional<std::string>& text) {
   return text ? encode_text(*text) : encode_null();
 }
 
-std::string encode_null() { return "null"; }
+std::string encode_null() {
+  return "null";
+}
 
 }  // namespace pairloom

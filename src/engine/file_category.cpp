@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include <unicode/ucasemap.h>
-#include <unicode/utf8.h>
-
+#include "engine/lower_case.hpp"
 #include "platform/utf8.hpp"
 
 namespace pairloom::engine {
@@ -27,7 +25,7 @@ enum class Category : std::uint8_t {
 };
 
 constexpr std::array<std::string_view, 10> kCategoryNames = {
-    "Documents", "Images",    "Videos", "Audio",     "Archives",
+    "Documents",   "Images",    "Videos", "Audio",     "Archives",
     "Executables", "Databases", "Emails", "Developer", "Other",
 };
 
@@ -593,7 +591,8 @@ constexpr Entry kTable[] = {
     {"properties", Category::kDeveloper},
     {"storyboard", Category::kDeveloper},
     {"editorconfig", Category::kDeveloper},
-    {"xcworkspacedata", Category::kDeveloper},};
+    {"xcworkspacedata", Category::kDeveloper},
+};
 
 constexpr std::size_t kLongestExtension = 15;
 
@@ -620,45 +619,6 @@ constexpr std::array<std::size_t, kLongestExtension + 2> kLengthStart = [] {
   return start;
 }();
 
-const UCaseMap* root_case_map() {
-  static const UCaseMap* map = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* created = ucasemap_open("", 0, &status);
-    return U_SUCCESS(status) ? created : nullptr;
-  }();
-  return map;
-}
-
-// The Unicode default lower-case mapping; ASCII takes the short road.
-std::string to_lower(std::string_view text) {
-  std::string lowered(text);
-  bool ascii = true;
-  for (char& c : lowered) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (ascii) return lowered;
-
-  const UCaseMap* map = root_case_map();
-  if (map == nullptr) return lowered;
-  std::string out(text.size() * 3 + 4, '\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()),
-                                        text.data(), static_cast<int32_t>(text.size()), &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(static_cast<std::size_t>(length), '\0');
-    status = U_ZERO_ERROR;
-    length = ucasemap_utf8ToLower(map, out.data(), length, text.data(),
-                                  static_cast<int32_t>(text.size()), &status);
-  }
-  if (U_FAILURE(status)) return lowered;
-  out.resize(static_cast<std::size_t>(length));
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> file_extension(std::string_view path) {
@@ -679,9 +639,9 @@ std::string_view category_of_extension(std::string_view extension) {
   if (lowered.empty() || lowered.size() > kLongestExtension) return "Other";
   const Entry* first = kTable + kLengthStart[lowered.size()];
   const Entry* last = kTable + kLengthStart[lowered.size() + 1];
-  const Entry* found = std::lower_bound(first, last, lowered, [](const Entry& e, const std::string& key) {
-    return e.extension < key;
-  });
+  const Entry* found =
+      std::lower_bound(first, last, lowered,
+                       [](const Entry& e, const std::string& key) { return e.extension < key; });
   if (found != last && found->extension == lowered) {
     return kCategoryNames[static_cast<std::size_t>(found->category)];
   }

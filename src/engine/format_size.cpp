@@ -21,8 +21,8 @@ std::string format_size(std::uint64_t bytes) {
   // exact binary value to one decimal, ties to even.
   const double value = static_cast<double>(bytes) * scale;
   char buffer[48];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::fixed, 1);
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
   std::string text(buffer, error == std::errc{} ? end : buffer);
   text += unit;
   return text;

@@ -73,6 +73,8 @@ std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter 
   return paths;
 }
 
-void cancel_scan(CancelFlag& flag) { (void)flag.value.exchange(true); }
+void cancel_scan(CancelFlag& flag) {
+  (void)flag.value.exchange(true);
+}
 
 }  // namespace pairloom::engine

@@ -31,6 +31,14 @@ struct ScanResults {
 struct ScannerState {
   std::mutex mutex;
   std::optional<ScanResults> results;  // empty until the first scan starts
+
+  // The scan that owns `results` and the scan events: each scan start takes the next
+  // number. It changes only while both `events_mutex` and `mutex` are held, so a scan that
+  // finds its own number under either lock may merge (under `mutex`) or emit (under
+  // `events_mutex`) before any later scan starts; a plain load serves for quick checks.
+  std::atomic<std::uint64_t> generation{0};
+  // Held by a scan while it emits, and by a scan start; taken before `mutex`, never after.
+  std::mutex events_mutex;
 };
 
 // Managed state: set by cancel_scan, cleared when a scan starts, polled by the scan.

@@ -13,6 +13,8 @@ std::string os_error_text(int error_number);
 // The text for the calling thread's current errno.
 std::string last_os_error_text();
 
-inline Failure os_failure(int error_number) { return Failure{os_error_text(error_number)}; }
+inline Failure os_failure(int error_number) {
+  return Failure{os_error_text(error_number)};
+}
 
 }  // namespace pairloom

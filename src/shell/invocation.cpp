@@ -18,9 +18,13 @@ Responder::~Responder() {
   if (sink_) answer({false, "the command ended without an answer"});
 }
 
-void Responder::resolve(std::string json_text) { answer({true, std::move(json_text)}); }
+void Responder::resolve(std::string json_text) {
+  answer({true, std::move(json_text)});
+}
 
-void Responder::reject(std::string message) { answer({false, std::move(message)}); }
+void Responder::reject(std::string message) {
+  answer({false, std::move(message)});
+}
 
 void Responder::answer(Reply reply) {
   // The second answer of a call is dropped: the page has already been told.

@@ -14,7 +14,9 @@ struct TaskExecutor::Pool {
 TaskExecutor::TaskExecutor(std::size_t threads)
     : pool_(std::make_unique<Pool>(threads == 0 ? 1 : threads)) {}
 
-TaskExecutor::~TaskExecutor() { pool_->pool.join(); }
+TaskExecutor::~TaskExecutor() {
+  pool_->pool.join();
+}
 
 void TaskExecutor::spawn(Task task) {
   asio::post(pool_->pool, [task = std::move(task)]() mutable { task(); });
@@ -27,6 +29,8 @@ void TaskExecutor::spawn_after(std::chrono::steady_clock::duration delay, Task t
   });
 }
 
-void TaskExecutor::join() { pool_->pool.join(); }
+void TaskExecutor::join() {
+  pool_->pool.join();
+}
 
 }  // namespace pairloom::shell

@@ -31,8 +31,8 @@ TEST(Dispatcher, RejectsAnUnsigned64BitArgumentOfAnyOtherKind) {
       {"1.5", prefix + "invalid type: floating point 1.5, expected an unsigned 64-bit integer"},
       {"2.0", prefix + "invalid type: floating point 2.0, expected an unsigned 64-bit integer"},
       {"1e2", prefix + "invalid type: floating point 100.0, expected an unsigned 64-bit integer"},
-      {"18446744073709551616",
-       prefix + "invalid type: floating point 18446744073709551616.0, expected an unsigned 64-bit integer"},
+      {"18446744073709551616", prefix + "invalid type: floating point 18446744073709551616.0, "
+                                        "expected an unsigned 64-bit integer"},
       {"\"1\"", prefix + "invalid type: string \"1\", expected an unsigned 64-bit integer"},
       {"true", prefix + "invalid type: boolean true, expected an unsigned 64-bit integer"},
       {"[1]", prefix + "invalid type: sequence, expected an unsigned 64-bit integer"},
@@ -97,8 +97,8 @@ TEST(Dispatcher, EveryTableNameIsUnique) {
 
 TEST(ArgumentReader, OptionalTextIsAbsentWhenMissingOrNull) {
   const auto read = [](const char* args) {
-    shell::Invocation invocation{"handle_duplicates", nlohmann::json::parse(args), nullptr, "main",
-                                 {}};
+    shell::Invocation invocation{
+        "handle_duplicates", nlohmann::json::parse(args), nullptr, "main", {}};
     auto value = ArgumentReader(invocation).optional_text("destDir");
     return value ? (value->value_or("<absent>")) : "error: " + value.error();
   };

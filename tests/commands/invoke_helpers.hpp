@@ -26,10 +26,9 @@ inline std::optional<shell::Reply> invoke(const shell::AppHandle& app, const std
                                           shell::InvokeBody body) {
   auto promise = std::make_shared<std::promise<shell::Reply>>();
   auto answer = promise->get_future();
-  shell::Invocation invocation{command, std::move(body), app, "main",
-                               shell::Responder([promise](shell::Reply reply) {
-                                 promise->set_value(std::move(reply));
-                               })};
+  shell::Invocation invocation{
+      command, std::move(body), app, "main",
+      shell::Responder([promise](shell::Reply reply) { promise->set_value(std::move(reply)); })};
   if (!handle_invoke(invocation)) return std::nullopt;
   if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
     return shell::Reply{false, "timed out"};

@@ -1,27 +1,13 @@
 // The duplicate scan view against real trees: both modes, the filter, paging,
 // the three actions with the files they leave on disk, Stop, and leaving the
-// view while a scan runs. Each tree is named on the command line, so the view
-// opens on it at start.
+// view while a scan runs. Each tree lies in the session's home and is named on
+// the command line, so the view opens on it at start.
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
-import {
-  closeSync,
-  existsSync,
-  ftruncateSync,
-  mkdirSync,
-  mkdtempSync,
-  openSync,
-  readdirSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
-import { tmpdir } from "node:os";
+import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { KiB, MiB } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
-
-const scanCommands = ["get_launch_dir", "advanced_scan", "get_scan_summary", "get_scan_page", "get_all_duplicates"];
-const actionCommands = [...scanCommands, "handle_duplicates"];
 
 const defaultExclusions = [
   "C:\\Windows",
@@ -32,21 +18,17 @@ const defaultExclusions = [
   "System Volume Information",
 ];
 
-/**
- * A scan test on a tree of its own: the folder exists before the host starts
- * (it is the program's argument), `fill` writes it, and it is removed after.
- */
-function treeTest(name, { needs = scanCommands, fill, ...options }, body) {
-  const root = mkdtempSync(join(tmpdir(), "pairloom-scan-tree-"));
-  sessionTest(name, { needs, programArgs: [root], ...options }, async (s) => {
-    try {
-      fill(root);
-      await s.open();
-      await s.page.getByText("Select a disk and scan mode to begin").waitFor();
-      await body(s, root);
-    } finally {
-      rmSync(root, { recursive: true, force: true });
-    }
+const treeRoot = (folders) => join(folders.home, "Scan");
+
+/** A scan test on a tree of its own, written by `fill` before the page asks for the launch folder. */
+function treeTest(name, { fill, ...options }, body) {
+  sessionTest(name, { programArgs: (folders) => [treeRoot(folders)], ...options }, async (s) => {
+    const root = treeRoot(s.folders);
+    mkdirSync(root);
+    fill(root);
+    await s.open();
+    await s.page.getByText("Select a disk and scan mode to begin").waitFor();
+    await body(s, root);
   });
 }
 
@@ -248,7 +230,7 @@ treeTest(
 
 treeTest(
   "Select All and Move to Bin trash every copy but the first of each group",
-  { needs: actionCommands, fill: (root) => writeTree(root, knownDuplicates()) },
+  { fill: (root) => writeTree(root, knownDuplicates()) },
   async (s, root) => {
     await scanToEnd(s, "Deep Scan");
     const groups = await shownGroups(s, root);
@@ -280,7 +262,6 @@ treeTest(
 treeTest(
   "Move to Folder moves the selected copies into the folder the picker answers",
   {
-    needs: actionCommands,
     fill: (root) => writeTree(root, knownDuplicates()),
     pick: (folders) => join(folders.root, "moved"),
   },
@@ -310,7 +291,7 @@ treeTest(
 
 treeTest(
   "Permanent Delete asks first, and deletes only after Yes, Delete",
-  { needs: actionCommands, fill: (root) => writeTree(root, knownDuplicates()) },
+  { fill: (root) => writeTree(root, knownDuplicates()) },
   async (s, root) => {
     await scanToEnd(s, "Deep Scan");
     const groups = await shownGroups(s, root);

@@ -37,12 +37,8 @@ TEST(ScanQueries, EmptyResultsReadZeroWithADecimal) {
 
 TEST(ScanQueries, GroupFilterLooksOnlyAtTheFirstFile) {
   const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
-      {{}, true},
-      {{"Images", "all"}, true},
-      {{"All"}, false},
-      {{"Images"}, true},
-      {{"images"}, false},
-      {{"Videos"}, false},
+      {{}, true},         {{"Images", "all"}, true}, {{"All"}, false},
+      {{"Images"}, true}, {{"images"}, false},       {{"Videos"}, false},
   };
   const auto photo = make_group("/p/photo.JPG", 10);
   for (const auto& [filter, passes] : cases) {
@@ -72,10 +68,12 @@ TEST(ScanQueries, SummaryAndSelectionCountOnlyPassingGroups) {
 TEST(ScanQueries, PagesCountFromOneWithoutOverflow) {
   ScannerState state;
   state.results.emplace();
-  for (int i = 0; i < 120; ++i) state.results->groups.push_back(make_group("/g" + std::to_string(i), 1));
+  for (int i = 0; i < 120; ++i)
+    state.results->groups.push_back(make_group("/g" + std::to_string(i), 1));
   const auto first_of = [&](std::uint64_t page, std::uint64_t size) {
     const auto groups = get_scan_page(state, page, size, kAll);
-    return std::make_pair(groups.size(), groups.empty() ? std::string() : groups.front().files.front());
+    return std::make_pair(groups.size(),
+                          groups.empty() ? std::string() : groups.front().files.front());
   };
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(first_of(1, 50), std::make_pair(std::size_t{50}, std::string("/g0")));

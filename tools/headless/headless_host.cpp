@@ -35,9 +35,13 @@ HeadlessHost::HeadlessHost(LineWriter write_line)
   register_managed_state(app_->state());
 }
 
-HeadlessHost::~HeadlessHost() { finish(); }
+HeadlessHost::~HeadlessHost() {
+  finish();
+}
 
-void HeadlessHost::finish() { app_->tasks().join(); }
+void HeadlessHost::finish() {
+  app_->tasks().join();
+}
 
 void HeadlessHost::answer(const nlohmann::json& id, bool ok, std::string_view body) {
   std::string line = "{\"id\":";

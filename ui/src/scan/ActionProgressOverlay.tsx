@@ -1,5 +1,5 @@
 import { Check } from "lucide-react";
-import { RingSpinner } from "./RingSpinner";
+import { ScanSpinner } from "./ScanSpinner";
 import type { ActionProgressState } from "./useScanSession";
 
 interface ActionProgressOverlayProps {
@@ -35,7 +35,7 @@ export function ActionProgressOverlay({ progress, onDone }: ActionProgressOverla
           </>
         ) : (
           <>
-            <RingSpinner className="h-12 w-12 border-4 border-mac-blue" />
+            <ScanSpinner className="h-12 w-12 border-4 border-mac-blue" />
             <h2 id="action-progress-title" className="mt-4 text-sm font-bold text-gray-800">
               {progress.message}
             </h2>

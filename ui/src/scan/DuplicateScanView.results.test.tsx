@@ -79,7 +79,17 @@ describe("the results", () => {
 
     await user.click(within(row).getByRole("button", { name: "View Properties" }));
     const dialog = screen.getByRole("dialog", { name: "File Properties" });
+    expect(await scan.reply("get_file_properties", {
+      name: "copy2.jpg",
+      path: "/data/a/copy2.jpg",
+      size_str: "1.0 KB",
+      size_bytes: 1024,
+      created_secs: 0,
+      modified_secs: 0,
+    })).toEqual({ path: "/data/a/copy2.jpg" });
     expect(within(dialog).getByText("/data/a/copy2.jpg")).toBeInTheDocument();
+    await user.click(within(dialog).getAllByRole("button", { name: "Close" })[0]);
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   });
 });
 

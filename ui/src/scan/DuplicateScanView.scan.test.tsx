@@ -2,7 +2,7 @@ import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
-import { defaultExclusions, exclusionsStorageKey } from "./scanExclusions";
+import { defaultExclusions, exclusionsStorageKey } from "../preferences/exclusions";
 import {
   disk,
   duplicatesOf,

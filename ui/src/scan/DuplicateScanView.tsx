@@ -1,7 +1,7 @@
 import type { DiskInfo } from "../ipc";
 import { ActionProgressOverlay } from "./ActionProgressOverlay";
 import { DeleteConfirmDialog } from "./DeleteConfirmDialog";
-import { FilePropertiesDialog } from "./FilePropertiesStandIn";
+import { FilePropertiesDialog } from "../info/FilePropertiesDialog";
 import { ResultsArea } from "./ResultsArea";
 import { ScanModeDialog } from "./ScanModeDialog";
 import { AnalyzingScreen, EmptyScanState } from "./ScanPlaceholders";

@@ -1,7 +1,7 @@
 import { Trash2 } from "lucide-react";
 import type { DuplicateAction, ScanSummary } from "../ipc";
 import { ActionPicker } from "./ActionPicker";
-import { RingSpinner } from "./RingSpinner";
+import { ScanSpinner } from "./ScanSpinner";
 
 interface ResultsHeaderProps {
   summary: ScanSummary;
@@ -56,7 +56,7 @@ export function ResultsHeader(props: ResultsHeaderProps) {
       </div>
       {isScanning ? (
         <div className="flex shrink-0 items-center gap-2">
-          <RingSpinner className="h-3 w-3 border-2 border-blue-500" />
+          <ScanSpinner className="h-3 w-3 border-2 border-blue-500" />
           <span className="text-xs font-medium text-blue-500">Scanning...</span>
         </div>
       ) : (

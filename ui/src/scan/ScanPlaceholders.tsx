@@ -1,12 +1,12 @@
 // The two screens of the main area that show no results.
 import { Search } from "lucide-react";
 import type { ScanMode } from "../ipc";
-import { RingSpinner } from "./RingSpinner";
+import { RingSpinner } from "../components/RingSpinner";
 
 export function AnalyzingScreen({ scanMode }: { scanMode: ScanMode }) {
   return (
     <div className="absolute inset-0 z-10 flex flex-col items-center justify-center bg-white/80">
-      <RingSpinner className="h-8 w-8 border-2 border-mac-blue" />
+      <RingSpinner size={32} />
       <h2 className="mt-3 text-sm font-semibold text-mac-text">Analyzing Data</h2>
       <p className="mt-1 text-[10px] text-gray-500">
         {scanMode === "fast" ? "Comparing filenames and sizes..." : "Matching exact file contents..."}

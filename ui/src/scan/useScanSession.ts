@@ -21,7 +21,7 @@ import {
 } from "../ipc";
 import { errorText } from "./errorText";
 import { allFilesFilter } from "./fileTypes";
-import { readScanExclusions } from "./scanExclusions";
+import { readScanExclusions } from "../preferences/exclusions";
 import { SelectionMap } from "./selection";
 
 export const resultsPageSize = 50;

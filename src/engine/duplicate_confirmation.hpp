@@ -1,0 +1,61 @@
+// Duplicate confirmation: which files of one size are identical, by BLAKE3 digests of their
+// content, and the pool job that confirms every size of a scan in parallel.
+//
+// Fast mode ("fast", exactly): files whose first read (up to 64 KiB) gives the same bytes
+// form a group. Deep mode (any other text): the whole content is compared, 1 MiB range by
+// 1 MiB range; a range is read only while the file still has a partner whose earlier ranges
+// all matched. In both modes a file that cannot be opened or read takes no part.
+//
+// Each bucket is confirmed by one worker from start to end and leaves as at most one batch
+// on the channel; nothing is gathered on the job's side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/batch_channel.hpp"
+#include "engine/scan_results.hpp"
+#include "engine/scan_stop.hpp"
+
+namespace pairloom::engine {
+
+// Files of one size, at least two, in the order the walk found them.
+struct SizeBucket {
+  std::uint64_t size = 0;
+  std::vector<std::string> paths;
+};
+
+// File size to the paths of that size, each list in walk order.
+using SizeMap = std::unordered_map<std::uint64_t, std::vector<std::string>>;
+
+// The groups confirmed within one bucket; never empty when sent.
+using Batch = std::vector<DuplicateGroup>;
+using GroupSender = BatchSender<Batch>;
+using GroupReceiver = BatchReceiver<Batch>;
+
+inline constexpr std::uint64_t kFastPrefixBytes = 65536;
+inline constexpr std::uint64_t kDeepChunkBytes = 1048576;
+
+// One bucket per size shared by two or more paths; the rest are dropped.
+std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes);
+
+// Confirms one bucket and sends its groups, if any, as one batch. A stop seen before a
+// file or a pass ends the bucket with nothing sent.
+void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStopToken& stop,
+                        GroupSender& sender);
+
+// The body of the pool job: confirm_duplicates for every bucket, spread over the pool's
+// threads, each part sending through its own copy of `sender`. Every sender is released
+// as soon as its part is done, which ends the receiver's stream after the last batch.
+void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+                              ScanStopToken stop);
+
+// Starts hash_buckets_in_parallel as one job on the process-wide work-stealing pool and
+// returns at once; nobody waits for the job.
+void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+                       ScanStopToken stop);
+
+}  // namespace pairloom::engine

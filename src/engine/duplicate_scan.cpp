@@ -1,0 +1,165 @@
+#include "engine/duplicate_scan.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "engine/duplicate_confirmation.hpp"
+#include "engine/exclusions.hpp"
+#include "engine/file_category.hpp"
+#include "engine/scan_results.hpp"
+#include "engine/scan_stop.hpp"
+#include "platform/directory_walker.hpp"
+#include "platform/os_error.hpp"
+#include "platform/utf8.hpp"
+
+namespace pairloom::engine {
+namespace {
+
+constexpr std::string_view kProgressEvent = "scan_progress";
+constexpr std::string_view kCompleteEvent = "scan_complete";
+
+// Phase 1: the kept files by size. Nothing when the scan was stopped during the walk.
+std::optional<SizeMap> gather_sizes(const ScanArguments& arguments, const ScanStopToken& stop) {
+  SizeMap sizes;
+  FilteredWalk walk =
+      walk_without_excluded(platform::DirectoryWalker(arguments.path), arguments.exclusions);
+  const bool every_type = filter_holds_all(arguments.fileTypes);
+  while (auto item = walk.next()) {
+    // Folders that cannot be listed and entries that vanished are skipped silently.
+    auto* entry = std::get_if<platform::WalkEntry>(&*item);
+    if (entry == nullptr) continue;
+    if (stop.stop_requested()) return std::nullopt;
+    if (!entry->is_file() || entry->length == 0) continue;
+    if (!every_type) {
+      const std::string extension = file_extension(entry->path).value_or(std::string());
+      if (!filter_keeps_category(arguments.fileTypes, category_of_extension(extension))) continue;
+    }
+    std::string text =
+        is_valid_utf8(entry->path) ? std::move(entry->path) : to_valid_utf8(entry->path);
+    sizes[entry->length].push_back(std::move(text));
+  }
+  return sizes;
+}
+
+class ScanThread {
+ public:
+  ScanThread(ScanRequest request, std::shared_ptr<ScannerState> state,
+             std::shared_ptr<CancelFlag> cancel)
+      : request_(std::move(request)),
+        state_(std::move(state)),
+        cancel_(std::move(cancel)),
+        stop_(cancel_, state_, request_.generation) {}
+
+  void run(const ScanClock& clock) {
+    std::optional<SizeMap> sizes = gather_sizes(request_.arguments, stop_);
+    if (!sizes) return;
+
+    auto [sender, receiver] = make_batch_channel<Batch>();
+    start_hashing_job(std::move(sender), keep_multi_file_sizes(std::move(*sizes)),
+                      request_.arguments.mode, stop_);
+    ProgressThrottle progress(clock());
+
+    while (std::optional<Batch> batch = receiver.receive()) {
+      if (cancel_->value.load()) break;
+      if (!merge(std::move(*batch))) return;
+      if (progress.due(clock())) {
+        emit_if_current(kProgressEvent);
+        progress.restart(clock());
+      }
+    }
+
+    if (!sort_groups()) return;
+    emit_if_current(kCompleteEvent);
+  }
+
+ private:
+  // False when a newer scan owns the store.
+  bool merge(Batch batch) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->generation.load() != request_.generation) return false;
+    if (state_->results) {
+      auto& groups = state_->results->groups;
+      groups.insert(groups.end(), std::make_move_iterator(batch.begin()),
+                    std::make_move_iterator(batch.end()));
+    }
+    return true;
+  }
+
+  bool sort_groups() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->generation.load() != request_.generation) return false;
+    if (state_->results) {
+      std::stable_sort(state_->results->groups.begin(), state_->results->groups.end(),
+                       [](const DuplicateGroup& a, const DuplicateGroup& b) {
+                         return a.total_wasted_size > b.total_wasted_size;
+                       });
+    }
+    return true;
+  }
+
+  // Holding the events lock keeps a newer scan from starting between the check and the
+  // emit, so the page never hears from this scan once the newer one has begun.
+  void emit_if_current(std::string_view event) {
+    std::lock_guard lock(state_->events_mutex);
+    if (state_->generation.load() != request_.generation) return;
+    // The page learns nothing more from a failed emit; the scan goes on regardless.
+    (void)request_.app->emit(event, "null");
+  }
+
+  ScanRequest request_;
+  std::shared_ptr<ScannerState> state_;
+  std::shared_ptr<CancelFlag> cancel_;
+  ScanStopToken stop_;
+};
+
+}  // namespace
+
+bool ProgressThrottle::due(std::chrono::steady_clock::time_point now) const {
+  if (now <= last_) return false;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count() > 250;
+}
+
+Result<void> start_detached_thread(shell::Task task) {
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error& error) {
+    return os_failure(error.code().value());
+  }
+  return {};
+}
+
+Result<void> start_duplicate_scan(shell::AppHandle app, ScanArguments arguments,
+                                  const ScanOptions& options) {
+  auto state = app->state().get<ScannerState>();
+  auto cancel = app->state().get<CancelFlag>();
+  if (!state || !cancel) return Failure{"the scan state is not registered"};
+
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard events_lock(state->events_mutex);
+    std::lock_guard store_lock(state->mutex);
+    state->results.emplace();
+    generation = state->generation.load() + 1;
+    state->generation.store(generation);
+  }
+  cancel->value.store(false);
+
+  ScanRequest request{std::move(app), std::move(arguments), generation};
+  return options.start_thread([request = std::move(request), clock = options.clock]() mutable {
+    run_duplicate_scan(std::move(request), clock);
+  });
+}
+
+void run_duplicate_scan(ScanRequest request, const ScanClock& clock) {
+  auto state = request.app->state().get<ScannerState>();
+  auto cancel = request.app->state().get<CancelFlag>();
+  if (!state || !cancel) return;
+  ScanThread(std::move(request), std::move(state), std::move(cancel)).run(clock);
+}
+
+}  // namespace pairloom::engine

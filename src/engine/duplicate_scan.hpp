@@ -1,0 +1,79 @@
+// The duplicate scan: its start (the body of advanced_scan once the arguments are decoded)
+// and the scan thread.
+//
+// start_duplicate_scan resets the result store, clears the cancel request, gives the scan
+// the next generation and starts run_duplicate_scan on a detached thread. The thread
+//   1. walks the tree without the excluded folders and gathers the regular, non-empty files
+//      that pass the type filter by size;
+//   2. hands every size shared by two or more files to one job on the process-wide pool;
+//   3. merges each batch of groups the job sends into the store, emitting scan_progress
+//      when more than 250 ms have passed since the last one (or since the hand-off);
+//   4. sorts the groups by wasted size, largest first, and emits scan_complete.
+//
+// Stopping: a cancel request seen during the walk ends the thread with no event; one seen
+// when a batch arrives drops that batch and goes on with step 4. A scan whose generation is
+// no longer the store's (a newer scan has started) stops at its next check, wherever it
+// is, and nothing of it reaches the store or the page after the newer scan began.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/result.hpp"
+#include "shell/application.hpp"
+#include "shell/task.hpp"
+
+namespace pairloom::engine {
+
+// The arguments of advanced_scan, as the page sent them.
+struct ScanArguments {
+  std::string path;
+  std::string mode;
+  std::vector<std::string> exclusions;
+  std::vector<std::string> fileTypes;
+};
+
+// Everything one scan thread owns.
+struct ScanRequest {
+  shell::AppHandle app;
+  ScanArguments arguments;
+  std::uint64_t generation = 0;
+};
+
+using ScanClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Starts a task on an operating-system thread of its own, nobody waiting for it.
+using ThreadStarter = std::function<Result<void>(shell::Task)>;
+
+Result<void> start_detached_thread(shell::Task task);
+
+struct ScanOptions {
+  ScanClock clock = [] { return std::chrono::steady_clock::now(); };
+  ThreadStarter start_thread = start_detached_thread;
+};
+
+// The 250 ms rule: progress is due once more than 250 whole milliseconds have passed since
+// the clock was last set.
+class ProgressThrottle {
+ public:
+  explicit ProgressThrottle(std::chrono::steady_clock::time_point start) : last_(start) {}
+
+  bool due(std::chrono::steady_clock::time_point now) const;
+  void restart(std::chrono::steady_clock::time_point now) { last_ = now; }
+
+ private:
+  std::chrono::steady_clock::time_point last_;
+};
+
+// A failure is the system's text for a thread that could not be started; the store has
+// then been reset already.
+Result<void> start_duplicate_scan(shell::AppHandle app, ScanArguments arguments,
+                                  const ScanOptions& options = {});
+
+// The scan thread's body.
+void run_duplicate_scan(ScanRequest request, const ScanClock& clock);
+
+}  // namespace pairloom::engine

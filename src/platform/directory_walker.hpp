@@ -1,0 +1,79 @@
+// DirectoryWalker: a recursive walk of a folder tree that never follows links.
+//
+// The root comes first (depth 0), then the tree depth first: a folder is followed directly
+// by its contents, which come in the order the file system lists them. Below the root a
+// symbolic link, and a folder on another file system than its parent, are yielded as links
+// and never entered; a root that is a link to a folder is listed. Every entry carries what
+// one metadata read of its own name gave, without following links; no file is opened.
+//
+//   DirectoryWalker walker(root);
+//   while (auto item = walker.next()) {
+//     if (auto* entry = std::get_if<WalkEntry>(&*item)) { ... }
+//   }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace pairloom::platform {
+
+enum class EntryType : std::uint8_t {
+  kFile,       // a regular file
+  kDirectory,  // a folder the walk may enter
+  kLink,       // a symbolic link, or a folder on another file system than its parent
+  kOther,      // devices, pipes, sockets
+};
+
+struct WalkEntry {
+  std::string path;  // the root joined with the names below it, as the system's bytes
+  EntryType type = EntryType::kOther;
+  std::uint64_t length = 0;           // bytes, as the metadata read gave
+  std::int64_t modified_seconds = 0;  // last write, seconds since 1970-01-01
+  std::uint32_t modified_nanoseconds = 0;
+  std::size_t depth = 0;  // 0 for the root
+
+  bool is_file() const { return type == EntryType::kFile; }
+  bool is_directory() const { return type == EntryType::kDirectory; }
+};
+
+// A folder that cannot be listed, an entry that vanished or whose metadata cannot be read,
+// or a root that does not exist.
+struct WalkError {
+  std::string path;
+  std::string message;  // the system's error text
+  std::size_t depth = 0;
+};
+
+using WalkItem = std::variant<WalkEntry, WalkError>;
+
+class DirectoryWalker {
+ public:
+  static constexpr std::size_t kNoDepthLimit = std::numeric_limits<std::size_t>::max();
+
+  // Folders at `max_depth` are yielded but not listed.
+  explicit DirectoryWalker(std::string root, std::size_t max_depth = kNoDepthLimit);
+  ~DirectoryWalker();
+  DirectoryWalker(DirectoryWalker&&) noexcept;
+  DirectoryWalker& operator=(DirectoryWalker&&) noexcept;
+  DirectoryWalker(const DirectoryWalker&) = delete;
+  DirectoryWalker& operator=(const DirectoryWalker&) = delete;
+
+  // The next item, or nothing once the walk is over. A folder whose listing fails is
+  // followed by one error item; the walk then goes on with the rest of the tree.
+  std::optional<WalkItem> next();
+
+  // Right after next() yielded a folder: leave its contents out, so nothing below it is
+  // listed. After any other item it does nothing.
+  void skip_current_dir();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pairloom::platform

@@ -1,0 +1,38 @@
+// ReadOnlyFile: a file opened for reading only while it is being read, in a mode that lets
+// other programs go on reading, writing and deleting it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/result.hpp"
+
+namespace pairloom::platform {
+
+class ReadOnlyFile {
+ public:
+  // Never waits for a writer, even when the path has become a pipe since it was listed.
+  static Result<ReadOnlyFile> open(const std::string& path);
+
+  ~ReadOnlyFile();
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Sets the read position to an absolute offset from the start.
+  Result<void> seek(std::uint64_t offset);
+
+  // One read into `into`: the number of bytes read, 0 at the end of the file.
+  Result<std::size_t> read(std::span<std::byte> into);
+
+ private:
+  explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
+  void close();
+
+  std::intptr_t handle_ = -1;
+};
+
+}  // namespace pairloom::platform

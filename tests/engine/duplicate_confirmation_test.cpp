@@ -1,0 +1,276 @@
+#include "engine/duplicate_confirmation.hpp"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "../support/temp_tree.hpp"
+#include "engine/blake3_hasher.hpp"
+
+namespace pairloom::engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::pattern_bytes;
+using testing::TempTree;
+using ::testing::UnorderedElementsAre;
+
+constexpr std::uint64_t kMiB = 1048576;
+
+std::vector<Batch> confirm(
+    SizeBucket bucket, std::string_view mode,
+    const std::shared_ptr<CancelFlag>& cancel = std::make_shared<CancelFlag>()) {
+  auto [sender, receiver] = make_batch_channel<Batch>();
+  confirm_duplicates(std::move(bucket), mode, ScanStopToken(cancel), sender);
+  sender.release();
+  std::vector<Batch> batches;
+  while (auto batch = receiver.receive()) batches.push_back(std::move(*batch));
+  return batches;
+}
+
+std::string hex_digest(std::string_view bytes) {
+  Blake3Hasher hasher;
+  hasher.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
+  return to_hex(hasher.finalize());
+}
+
+std::vector<std::vector<std::string>> files_of(const std::vector<Batch>& batches) {
+  std::vector<std::vector<std::string>> files;
+  for (const Batch& batch : batches) {
+    for (const DuplicateGroup& group : batch) files.push_back(group.files);
+  }
+  return files;
+}
+
+// Two files of 100,000 bytes equal in their first 65,536 bytes and different after.
+struct SamePrefixPair {
+  TempTree tree;
+  std::string prefix = pattern_bytes(65536, 1);
+  std::string a = tree.write("a", prefix + pattern_bytes(100000 - 65536, 2));
+  std::string b = tree.write("b", prefix + pattern_bytes(100000 - 65536, 3));
+  SizeBucket bucket() const { return {100000, {a, b}}; }
+};
+
+TEST(ConfirmDuplicatesTest, FastModeComparesTheFirstReadOnly) {
+  SamePrefixPair pair;
+  const auto batches = confirm(pair.bucket(), "fast");
+  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches[0].size(), 1u);
+  const DuplicateGroup& group = batches[0][0];
+  EXPECT_EQ(group.hash_or_name, "100000_" + hex_digest(pair.prefix));
+  EXPECT_EQ(group.file_size, 100000u);
+  EXPECT_EQ(group.total_wasted_size, 100000u);
+  EXPECT_EQ(group.sizeStr, "97.7 KB");
+  EXPECT_THAT(group.files, ElementsAre(pair.a, pair.b));
+}
+
+TEST(ConfirmDuplicatesTest, EveryModeTextButFastScansDeep) {
+  for (const char* mode : {"deep", "Fast", "FAST", "fast ", "", "quick"}) {
+    SamePrefixPair pair;
+    EXPECT_THAT(confirm(pair.bucket(), mode), IsEmpty()) << mode;
+  }
+}
+
+TEST(ConfirmDuplicatesTest, FilesThatCannotBeOpenedOrReadTakeNoPartInEitherMode) {
+  TempTree tree;
+  const std::string content = pattern_bytes(5000, 7);
+  const std::string a = tree.write("a", content);
+  const std::string b = tree.write("b", content);
+  const std::string missing1 = tree.path("missing1");
+  const std::string missing2 = tree.path("missing2");
+  // Opening a folder works; reading it fails.
+  const std::string folder1 = tree.make_folder("folder1");
+  const std::string folder2 = tree.make_folder("folder2");
+
+  for (const char* mode : {"fast", "deep"}) {
+    // Never a group of files whose content was never compared.
+    EXPECT_THAT(confirm({5000, {missing1, missing2}}, mode), IsEmpty()) << mode;
+    EXPECT_THAT(confirm({5000, {folder1, folder2}}, mode), IsEmpty()) << mode;
+    EXPECT_THAT(files_of(confirm({5000, {missing1, a, folder1, b, missing2, folder2}}, mode)),
+                ElementsAre(ElementsAre(a, b)))
+        << mode;
+  }
+}
+
+TEST(ConfirmDuplicatesTest, DeepModeGroupsIdenticalFilesAfterComparingEveryRange) {
+  TempTree tree;
+  const std::string content = pattern_bytes(3 * kMiB, 4);
+  const std::string first = tree.write("z-first", content);
+  const std::string second = tree.write("a-second", content);
+  const std::string third = tree.write("m-third", content);
+  std::string late_difference = content;
+  late_difference[3 * kMiB - 1] ^= 1;
+  const std::string fourth = tree.write("differs-at-end", late_difference);
+
+  const auto batches = confirm({3 * kMiB, {first, second, fourth, third}}, "deep");
+  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches[0].size(), 1u);
+  const DuplicateGroup& group = batches[0][0];
+  EXPECT_EQ(group.hash_or_name, "3145728_" + first);
+  EXPECT_EQ(group.total_wasted_size, 6291456u);
+  EXPECT_EQ(group.sizeStr, "6.0 MB");
+  EXPECT_THAT(group.files, ElementsAre(first, second, third));
+}
+
+TEST(ConfirmDuplicatesTest, DeepModeReadsTheLastPartialRange) {
+  struct Case {
+    std::uint64_t size;
+    bool grouped_when_last_byte_differs;
+  };
+  for (const Case c : {Case{kMiB, false}, Case{kMiB + 1, false}, Case{10, false}}) {
+    TempTree tree;
+    const std::string content = pattern_bytes(c.size, 5);
+    std::string changed = content;
+    changed.back() ^= 1;
+    const std::string a = tree.write("a", content);
+    const std::string b = tree.write("b", content);
+    const std::string other = tree.write("other", changed);
+    EXPECT_THAT(files_of(confirm({c.size, {a, other, b}}, "deep")), ElementsAre(ElementsAre(a, b)))
+        << c.size;
+  }
+}
+
+TEST(ConfirmDuplicatesTest, DeepModeNarrowsCandidateSetsPassByPass) {
+  TempTree tree;
+  const std::string range_ab = pattern_bytes(kMiB, 10);
+  const std::string range_cd = pattern_bytes(kMiB, 11);
+  const std::string a = tree.write("A", range_ab + pattern_bytes(kMiB, 12));
+  const std::string b = tree.write("B", range_ab + pattern_bytes(kMiB, 13));
+  const std::string c = tree.write("C", range_cd + pattern_bytes(kMiB, 14));
+  const std::string d = tree.write("D", range_cd + pattern_bytes(kMiB, 14));
+
+  const auto batches = confirm({2 * kMiB, {a, b, c, d}}, "deep");
+  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches[0].size(), 1u);
+  EXPECT_EQ(batches[0][0].hash_or_name, "2097152_" + c);
+  EXPECT_THAT(batches[0][0].files, ElementsAre(c, d));
+}
+
+TEST(ConfirmDuplicatesTest, DeepModeComparesTheSizeTheWalkSaw) {
+  TempTree tree;
+  const std::string common = pattern_bytes(3000, 20);
+  // Grown since the walk: only the first 3,000 bytes count.
+  const std::string grown_a = tree.write("grown-a", common + "tail one");
+  const std::string grown_b = tree.write("grown-b", common + "another tail");
+  EXPECT_THAT(files_of(confirm({3000, {grown_a, grown_b}}, "deep")),
+              ElementsAre(ElementsAre(grown_a, grown_b)));
+
+  // Shrunk since the walk: it reaches its end early and leaves its partner.
+  const std::string whole = tree.write("whole", common);
+  const std::string shrunk = tree.write("shrunk", common.substr(0, 2000));
+  EXPECT_THAT(confirm({3000, {whole, shrunk}}, "deep"), IsEmpty());
+}
+
+TEST(ConfirmDuplicatesTest, DeepModeDropsAFileThatCannotBeOpenedAndMayLeaveNoGroup) {
+  TempTree tree;
+  const std::string content = pattern_bytes(4000, 30);
+  const std::string present = tree.write("present", content);
+  EXPECT_THAT(confirm({4000, {present, tree.path("gone")}}, "deep"), IsEmpty());
+}
+
+TEST(ConfirmDuplicatesTest, AllDifferentFilesSendNothingAndOneBucketSendsOneBatch) {
+  TempTree tree;
+  std::vector<std::string> paths;
+  for (unsigned i = 0; i < 6; ++i) {
+    paths.push_back(
+        tree.write("f" + std::to_string(i), pattern_bytes(700, i % 2 == 0 ? 40 : 40 + i)));
+  }
+  for (const char* mode : {"fast", "deep"}) {
+    EXPECT_THAT(confirm({700, {paths[1], paths[3]}}, mode), IsEmpty()) << mode;
+    // f0, f2 and f4 are equal; the rest differ.
+    const auto batches = confirm({700, paths}, mode);
+    ASSERT_EQ(batches.size(), 1u) << mode;
+    EXPECT_THAT(files_of(batches), ElementsAre(ElementsAre(paths[0], paths[2], paths[4])));
+  }
+}
+
+TEST(ConfirmDuplicatesTest, ABucketTakenAfterCancelOpensNoFileAndSendsNothing) {
+  TempTree tree;
+  const std::string content = pattern_bytes(2000, 50);
+  const std::string a = tree.write("a", content);
+  const std::string b = tree.write("b", content);
+
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, tree.root().c_str(), IN_OPEN), 0);
+  auto cancel = std::make_shared<CancelFlag>();
+  cancel->value.store(true);
+  for (const char* mode : {"fast", "deep"}) {
+    EXPECT_THAT(confirm({2000, {a, b}}, mode, cancel), IsEmpty()) << mode;
+  }
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "a file was opened";
+  ::close(watch);
+}
+
+TEST(ConfirmDuplicatesTest, ABucketOfSizeZeroIsOneGroupWithoutReading) {
+  const auto batches = confirm({0, {"/nonexistent/one", "/nonexistent/two"}}, "deep");
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0][0].hash_or_name, "0_/nonexistent/one");
+  EXPECT_EQ(batches[0][0].total_wasted_size, 0u);
+  EXPECT_EQ(batches[0][0].sizeStr, "0.0 KB");
+}
+
+TEST(KeepMultiFileSizesTest, KeepsOnlySizesSharedByTwoOrMorePathsInWalkOrder) {
+  SizeMap sizes;
+  sizes[10] = {"c", "a", "b"};
+  sizes[20] = {"lonely"};
+  const auto buckets = keep_multi_file_sizes(std::move(sizes));
+  ASSERT_EQ(buckets.size(), 1u);
+  EXPECT_EQ(buckets[0].size, 10u);
+  EXPECT_THAT(buckets[0].paths, ElementsAre("c", "a", "b"));
+}
+
+TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream) {
+  TempTree tree;
+  std::vector<SizeBucket> buckets;
+  for (unsigned i = 0; i < 40; ++i) {
+    const std::size_t size = 100 + i;
+    const bool duplicates = i % 2 == 0;
+    const std::string a = tree.write("a" + std::to_string(i), pattern_bytes(size, i));
+    const std::string b =
+        tree.write("b" + std::to_string(i), pattern_bytes(size, duplicates ? i : i + 1000));
+    buckets.push_back({size, {a, b}});
+  }
+  for (const char* mode : {"fast", "deep"}) {
+    auto [sender, receiver] = make_batch_channel<Batch>();
+    start_hashing_job(std::move(sender), buckets, mode,
+                      ScanStopToken(std::make_shared<CancelFlag>()));
+    std::vector<std::uint64_t> sizes;
+    while (auto batch = receiver.receive()) {
+      ASSERT_EQ(batch->size(), 1u);
+      sizes.push_back(batch->front().file_size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_EQ(sizes.size(), 20u) << mode;
+    for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], 100 + 2 * i);
+  }
+}
+
+TEST(HashBucketsInParallelTest, AnEmptyListOrACancelledJobStillEndsTheStream) {
+  auto cancel = std::make_shared<CancelFlag>();
+  cancel->value.store(true);
+  {
+    auto [sender, receiver] = make_batch_channel<Batch>();
+    start_hashing_job(std::move(sender), {}, "deep", ScanStopToken(std::make_shared<CancelFlag>()));
+    EXPECT_EQ(receiver.receive(), std::nullopt);
+  }
+  {
+    auto [sender, receiver] = make_batch_channel<Batch>();
+    start_hashing_job(std::move(sender), {{5, {"/a", "/b"}}, {6, {"/c", "/d"}}}, "deep",
+                      ScanStopToken(cancel));
+    EXPECT_EQ(receiver.receive(), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace pairloom::engine

@@ -1,0 +1,142 @@
+#include "engine/exclusions.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "../support/temp_tree.hpp"
+#include "../support/unprivileged.hpp"
+
+namespace pairloom::engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::TempTree;
+
+struct ExclusionCase {
+  const char* name;
+  std::string path;
+  std::vector<std::string> exclusions;
+  bool excluded;
+};
+
+class IsExcludedTest : public ::testing::TestWithParam<ExclusionCase> {};
+
+TEST_P(IsExcludedTest, DecidesByLowerCasedTextPrefix) {
+  const ExclusionCase& c = GetParam();
+  EXPECT_EQ(is_excluded(c.path, c.exclusions), c.excluded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsExcludedTest,
+    ::testing::Values(
+        ExclusionCase{"CaseDoesNotMatter", "C:\\Windows\\System32\\a.dll", {"c:\\windows"}, true},
+        ExclusionCase{
+            "PrefixOfAnotherName", "C:\\Program Files (x86)\\app", {"C:\\Program Files"}, true},
+        ExclusionCase{"PrefixOfSiblingFolder", "C:\\WindowsApps", {"C:\\Windows"}, true},
+        ExclusionCase{
+            "TrailingSeparatorSparesTheFolderItself", "C:\\Windows", {"C:\\Windows\\"}, false},
+        ExclusionCase{"TrailingSeparatorExcludesItsContents",
+                      "C:\\Windows\\notepad.exe",
+                      {"C:\\Windows\\"},
+                      true},
+        ExclusionCase{
+            "ForwardSlashesNeverMatchBackslashes", "C:\\Windows\\x", {"C:/Windows"}, false},
+        ExclusionCase{"NoDrivePartNeverMatchesAnAbsolutePath",
+                      "C:\\System Volume Information",
+                      {"System Volume Information"},
+                      false},
+        ExclusionCase{"NoDrivePartMatchesItsOwnText",
+                      "System Volume Information\\x",
+                      {"System Volume Information"},
+                      true},
+        ExclusionCase{"EmptyEntryMatchesEverything", "/any/path", {""}, true},
+        ExclusionCase{"EmptyListExcludesNothing", "/any/path", {}, false},
+        ExclusionCase{"LettersBeyondAToZAreFolded", "/home/jörg/file", {"/HOME/JÖRG"}, true},
+        ExclusionCase{"KelvinSignFoldsToK", "/data/k", {"/DATA/\u212A"}, true},
+        ExclusionCase{"NoNormalisationOfDotParts", "/a/./b", {"/a/b"}, false},
+        ExclusionCase{"AnyEntryOfTheListMatches", "/tmp/cache/x", {"/var", "/TMP/c"}, true},
+        ExclusionCase{"InvalidBytesCompareAsReplacementCharacter",
+                      "/data/\xff/file",
+                      {"/data/\uFFFD"},
+                      true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+std::vector<std::string> filtered_walk(const std::string& root,
+                                       const std::vector<std::string>& exclusions) {
+  FilteredWalk walk = walk_without_excluded(platform::DirectoryWalker(root), exclusions);
+  std::vector<std::string> lines;
+  while (auto item = walk.next()) {
+    if (const auto* entry = std::get_if<platform::WalkEntry>(&*item)) {
+      lines.push_back(entry->path.size() > root.size() ? entry->path.substr(root.size() + 1)
+                                                       : std::string("<root>"));
+    } else {
+      lines.push_back("error " + std::get<platform::WalkError>(*item).path.substr(root.size()));
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST(WalkWithoutExcludedTest, DropsExcludedEntriesAndEverythingBelowThem) {
+  TempTree tree;
+  tree.write("Keep/a", "1");
+  tree.write("Skip/b", "2");
+  tree.write("SkipToo.txt", "3");
+
+  EXPECT_THAT(filtered_walk(tree.root(), {tree.path("skip")}),
+              ElementsAre("<root>", "Keep", "Keep/a"));
+}
+
+TEST(WalkWithoutExcludedTest, AnEntryWithATrailingSeparatorKeepsTheFolderButNotItsContents) {
+  TempTree tree;
+  tree.write("Cache/entry", "1");
+  tree.write("Cache/nested/entry", "2");
+
+  EXPECT_THAT(filtered_walk(tree.root(), {tree.path("cache/")}), ElementsAre("<root>", "Cache"));
+}
+
+TEST(WalkWithoutExcludedTest, AnExcludedRootYieldsNothing) {
+  TempTree tree;
+  tree.write("a/b", "1");
+  EXPECT_THAT(filtered_walk(tree.root(), {tree.root()}), IsEmpty());
+  EXPECT_THAT(filtered_walk(tree.root(), {""}), IsEmpty());
+}
+
+TEST(WalkWithoutExcludedTest, LinksAreYieldedUnlessExcludedAndNeverEntered) {
+  TempTree tree;
+  tree.write("elsewhere/inside", "1");
+  tree.link(tree.path("elsewhere"), "walked/to-folder");
+  tree.link(tree.path("elsewhere/inside"), "walked/to-file");
+
+  const std::string root = tree.path("walked");
+  EXPECT_THAT(filtered_walk(root, {}), ElementsAre("<root>", "to-file", "to-folder"));
+  EXPECT_THAT(filtered_walk(root, {root + "/TO-FOLDER"}), ElementsAre("<root>", "to-file"));
+}
+
+TEST(WalkWithoutExcludedTest, PrunedFoldersAreNeverListed) {
+  TempTree tree;
+  tree.write("locked/inside", "1");
+  tree.write("open/inside", "2");
+  ::chmod(tree.path("locked").c_str(), 0);
+
+  const auto walked = testing::run_unprivileged([&] {
+    std::string text;
+    for (const std::string& line : filtered_walk(tree.root(), {tree.path("LOCKED")})) {
+      text += line + "\n";
+    }
+    return text;
+  });
+  ASSERT_TRUE(walked.has_value());
+  // Never listed, so its listing cannot fail: no error item.
+  EXPECT_EQ(*walked, "<root>\nopen\nopen/inside\n");
+}
+
+}  // namespace
+}  // namespace pairloom::engine

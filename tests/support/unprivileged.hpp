@@ -1,0 +1,47 @@
+// Runs a piece of a test without the right to read what permissions forbid. A test
+// process running as root would read any folder, so the piece then runs in a child process
+// that has become the unprivileged user "nobody"; it hands back its result as text.
+#pragma once
+
+#include <grp.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pairloom::testing {
+
+inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& piece) {
+  if (::geteuid() != 0) return piece();
+  int channel[2];
+  if (::pipe(channel) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(channel[0]);
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
+    const std::string text = piece();
+    for (std::size_t written = 0; written < text.size();) {
+      const ssize_t n = ::write(channel[1], text.data() + written, text.size() - written);
+      if (n <= 0) ::_exit(3);
+      written += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+}  // namespace pairloom::testing

@@ -314,7 +314,8 @@ treeTest(
     await s.settled();
     assert.equal(s.requests("handle_duplicates")[0].args.action, "delete");
     assert.deepEqual(filesBelow(root), withoutDuplicates(before, groups));
-    assert.ok(!existsSync(join(s.folders.data, "Trash", "files")) || readdirSync(join(s.folders.data, "Trash", "files")).length === 0);
+    const trash = join(s.folders.data, "Trash", "files");
+    assert.ok(!existsSync(trash) || readdirSync(trash).length === 0, "nothing went to the trash");
   },
 );
 
@@ -335,8 +336,8 @@ treeTest(
     await s.page.waitForTimeout(1000);
     await s.settled();
     assert.equal(await s.page.getByRole("region", { name: /^Group / }).count(), 0);
-    const shown = await s.page.getByText(/^(Select a disk and scan mode to begin|0 duplicate groups identified\.)$/).count();
-    assert.equal(shown, 1);
+    const nothingFound = /^(Select a disk and scan mode to begin|0 duplicate groups identified\.)$/;
+    assert.equal(await s.page.getByText(nothingFound).count(), 1);
   },
 );
 

@@ -2,7 +2,16 @@ import { act, fireEvent, renderHook, screen, within } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
-import { disk, duplicatesOf, finishScan, group, installScanHost, renderScanView, summaryOf, type ScanHost } from "./scanTestHost";
+import {
+  disk,
+  duplicatesOf,
+  finishScan,
+  group,
+  installScanHost,
+  renderScanView,
+  summaryOf,
+  type ScanHost,
+} from "./scanTestHost";
 import { rowPitch } from "./FileRow";
 import { useScanSession } from "./useScanSession";
 
@@ -97,19 +106,18 @@ describe("a group of thousands of files", () => {
   it("draws only the rows in view, follows the scrolling, and still acts on every file", async () => {
     const user = userEvent.setup();
     renderScanView();
-    const huge = group("huge", 5000);
-    await finishScan(scan, [huge, group("small")]);
+    await finishScan(scan, [group("huge", 3000), group("small")]);
     const hugeCard = card("Group 1");
-    expect(within(hugeCard).getByText("5000 files")).toBeInTheDocument();
-    const drawn = () => within(hugeCard).getAllByRole("checkbox").map((box) => box.closest("label")!.textContent);
+    expect(within(hugeCard).getByText("3000 files")).toBeInTheDocument();
+    const list = hugeCard.querySelector("ul")!;
+    const drawn = () => [...list.querySelectorAll("[title]")].map((path) => path.getAttribute("title"));
     expect(drawn()[0]).toBe("/data/huge/copy1.jpg");
     expect(drawn().length).toBeLessThan(100);
 
     // Scroll the list so that row 2000 is at the top of a 600 pixel view.
-    const list = hugeCard.querySelector("ul")!;
     const scroller = list.closest(".overflow-y-auto") as HTMLElement;
     Object.defineProperty(scroller, "clientHeight", { configurable: true, value: 600 });
-    vi.spyOn(list, "getBoundingClientRect").mockReturnValue(new DOMRect(0, -2000 * rowPitch, 500, 5000 * rowPitch));
+    vi.spyOn(list, "getBoundingClientRect").mockReturnValue(new DOMRect(0, -2000 * rowPitch, 500, 3000 * rowPitch));
     await act(async () => {
       fireEvent.scroll(scroller);
       await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -119,13 +127,14 @@ describe("a group of thousands of files", () => {
     expect(drawn()).not.toContain("/data/huge/copy1.jpg");
     expect(list.style.paddingTop).not.toBe("0px");
 
-    await user.click(checkbox("/data/huge/copy2001.jpg"));
-    expect(checkbox("/data/huge/copy2001.jpg")).not.toBeChecked();
+    const row = within(hugeCard).getByTitle("/data/huge/copy2001.jpg").closest("label")!;
+    await user.click(row);
+    expect(within(row).getByRole("checkbox")).not.toBeChecked();
     await user.click(within(hugeCard).getByRole("button", { name: "Clear" }));
     await user.click(within(hugeCard).getByRole("button", { name: "Keep Only First" }));
     await chooseAction("Permanent Delete");
     await user.click(removeButton());
-    expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 5000 files"); // 4999 here, 1 in the small group
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 3000 files"); // 2999 here, 1 in the small group
   });
 });
 
@@ -364,7 +373,7 @@ describe("removing the selected files", () => {
     expect(removeButton()).toBeEnabled();
   });
 
-  it("lands on the new last page when the action shrinks the list, and on an empty list when nothing is left", async () => {
+  it("lands on the new last page when the list shrinks, and on an empty list when nothing is left", async () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("a")], 120);
@@ -427,7 +436,8 @@ describe("removing the selected files", () => {
     renderScanView();
     await finishScan(scan, [group("a")]);
     await user.click(screen.getByRole("button", { name: "Move to Bin" }));
-    expect(screen.getAllByRole("menuitemradio").map((item) => [item.textContent, item.getAttribute("aria-checked")])).toEqual([
+    const entries = screen.getAllByRole("menuitemradio");
+    expect(entries.map((item) => [item.textContent, item.getAttribute("aria-checked")])).toEqual([
       [" Move to Bin", "true"],
       [" Move to Folder", "false"],
       [" Permanent Delete", "false"],

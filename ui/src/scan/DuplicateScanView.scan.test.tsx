@@ -328,7 +328,7 @@ describe("following a scan", () => {
     expect(screen.getByText("FAST SCAN")).toBeInTheDocument();
   });
 
-  it("returns to the empty state when stopped before any summary, and still shows a completion that follows", async () => {
+  it("returns to the empty state when stopped before any summary, and shows a completion that follows", async () => {
     const user = userEvent.setup();
     renderScanView();
     await startScan(scan);

@@ -3,5 +3,7 @@
  * one and the progress overlay's large one. The others come from components/.
  */
 export function ScanSpinner({ className }: { className: string }) {
-  return <div role="status" aria-label="Working" className={`animate-spin rounded-full border-t-transparent ${className}`} />;
+  return (
+    <div role="status" aria-label="Working" className={`animate-spin rounded-full border-t-transparent ${className}`} />
+  );
 }

@@ -13,7 +13,13 @@ export function disk(id: string, name = id): DiskInfo {
 /** A group of `count` files named after `key`, wasting one kilobyte per extra copy. */
 export function group(key: string, count = 2): DuplicateGroup {
   const files = Array.from({ length: count }, (_, i) => `/data/${key}/copy${i + 1}.jpg`);
-  return { hash_or_name: key, file_size: 1024, total_wasted_size: 1024 * (count - 1), sizeStr: `${count - 1}.0 KB`, files };
+  return {
+    hash_or_name: key,
+    file_size: 1024,
+    total_wasted_size: 1024 * (count - 1),
+    sizeStr: `${count - 1}.0 KB`,
+    files,
+  };
 }
 
 export function summaryOf(totalGroups: number, totalWastedStr = `${totalGroups}.0 KB`): ScanSummary {
@@ -73,7 +79,8 @@ export function renderScanView(props: Partial<DuplicateScanViewProps> = {}) {
     ...props,
   };
   const view = render(<DuplicateScanView {...all} />);
-  return { ...view, rerenderWith: (next: Partial<DuplicateScanViewProps>) => view.rerender(<DuplicateScanView {...all} {...next} />) };
+  const rerenderWith = (next: Partial<DuplicateScanViewProps>) => view.rerender(<DuplicateScanView {...all} {...next} />);
+  return { ...view, rerenderWith };
 }
 
 /** Opens the mode dialog and starts a scan; the host has answered advanced_scan. */
@@ -86,7 +93,12 @@ export async function startScan(scan: ScanHost, mode: "Fast Scan" | "Deep Scan" 
 }
 
 /** Runs a whole scan to its end with `groups` as the first page of `totalGroups`. */
-export async function finishScan(scan: ScanHost, groups: DuplicateGroup[], totalGroups = groups.length, everyDuplicate = duplicatesOf(groups)) {
+export async function finishScan(
+  scan: ScanHost,
+  groups: DuplicateGroup[],
+  totalGroups = groups.length,
+  everyDuplicate = duplicatesOf(groups),
+) {
   await startScan(scan);
   await scan.emit("scan_complete");
   await scan.reply("get_scan_summary", summaryOf(totalGroups));

@@ -1,0 +1,144 @@
+// Times the duplicate scan view on a large tree: the built page in Chromium,
+// bridged to the headless host as in the end-to-end tests. Make a tree with
+// make-tree.py first (outside the repository), then:
+//
+//   node bench/scan_view.mjs <pairloom-headless> <page build folder> <tree> [fast|deep] [pages to walk]
+//
+// Times are taken inside the page (click to the next painted frame). The test
+// bridge copies every answer through Node and the DevTools protocol, which the
+// real shell does not; "the page's share" starts when an answer reaches the
+// page and so leaves the bridge out.
+import { dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { serveFolder } = await import(resolve(here, "../tests/e2e/lib/staticServer.mjs"));
+const { config, startSession } = await import(resolve(here, "../tests/e2e/lib/session.mjs"));
+
+const [binary, pageBuild, tree, mode = "fast", pagesToWalk = "4"] = process.argv.slice(2);
+if (!binary || !pageBuild || !tree) {
+  console.error("usage: node bench/scan_view.mjs <pairloom-headless> <page build folder> <tree> [fast|deep] [pages]");
+  process.exit(2);
+}
+config.headlessBinary = resolve(binary);
+config.screenshotDir = resolve("/tmp");
+const server = await serveFolder(resolve(pageBuild));
+config.origin = server.origin;
+
+const line = (name, value) => console.log(`${name.padEnd(64)} ${value}`);
+const ms = (value) => (Number.isFinite(value) ? `${value.toFixed(0)} ms` : "-");
+
+// In the page: run `action`, poll until `done` holds, wait for the next frame; resolves with the time taken.
+function timed(page, action, done) {
+  return page.evaluate(
+    ([actionText, doneText]) =>
+      new Promise((resolve) => {
+        const act = new Function(actionText);
+        const check = new Function(`return (${doneText})`);
+        const start = performance.now();
+        act();
+        const poll = () => {
+          if (!check()) return void setTimeout(poll, 5);
+          requestAnimationFrame(() =>
+            setTimeout(() => {
+              window.__benchDone = performance.now();
+              resolve(window.__benchDone - start);
+            }, 0),
+          );
+        };
+        poll();
+      }),
+    [action, done],
+  );
+}
+
+const click = (text) =>
+  `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(text)}).click()`;
+const checked = `document.querySelectorAll("input[type=checkbox]:checked").length`;
+
+const s = await startSession({ programArgs: [resolve(tree)] });
+const page = s.page;
+try {
+  await s.open();
+  await page.getByText("Select a disk and scan mode to begin").waitFor();
+  // Note when large answers and the end of the scan reach the page.
+  await page.evaluate(() => {
+    const channel = window.__PAIRLOOM_IPC__;
+    const receive = channel.receive;
+    channel.receive = (text) => {
+      if (text.length > 1e6) window.__benchBigAnswer = performance.now();
+      if (text.includes('"event":"scan_complete"')) window.__benchComplete = performance.now();
+      receive(text);
+    };
+  });
+  const pageShare = () =>
+    page.evaluate(() => (window.__benchBigAnswer > 0 ? window.__benchDone - window.__benchBigAnswer : NaN));
+  const forgetBigAnswer = () => page.evaluate(() => void (window.__benchBigAnswer = 0));
+
+  await page.getByRole("button", { name: "Start Scan", exact: true }).click();
+  await page.getByRole("button", { name: new RegExp(`^${mode === "fast" ? "Fast" : "Deep"} Scan`) }).click();
+  const started = Date.now();
+  await page.getByRole("button", { name: "Start Scanning" }).click();
+  await page.getByRole("button", { name: "Start Scan", exact: true }).waitFor({ timeout: 3_600_000 });
+  const scanned = Date.now() - started;
+  while (!s.requests("get_all_duplicates").some((request) => request.answer)) await page.waitForTimeout(20);
+  await s.settled(600_000);
+  const [complete, bigAnswer, drawn] = await page.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() =>
+          setTimeout(() => resolve([window.__benchComplete, window.__benchBigAnswer, performance.now()]), 0),
+        ),
+      ),
+  );
+  const selected = s.requests("get_all_duplicates").at(-1).answer.value.length;
+  const groups = await page.getByText(/duplicate groups identified\.$/).textContent();
+
+  line("tree", resolve(tree));
+  line("result", `${groups} ${selected} paths selected`);
+  line(`${mode} scan, Start Scanning to scan_complete handled`, ms(scanned));
+  line("scan_complete to every duplicate's path in the page", ms(bigAnswer - complete));
+  line("  then to drawn with all of them selected (upper bound)", ms(drawn - bigAnswer));
+  line("Deselect All", ms(await timed(page, click("Deselect All"), `${checked} === 0`)));
+  await forgetBigAnswer();
+  line(`Select All (${selected} paths), click to drawn`, ms(await timed(page, click("Select All"), `${checked} > 0`)));
+  line("  the page's share: answer received to drawn", ms(await pageShare()));
+  for (let i = 0; i < 3; i++) {
+    const box = `window.__benchBox = document.querySelectorAll("input[type=checkbox]")[${i}]`;
+    const t = await timed(page, `${box}; window.__benchWas = window.__benchBox.checked; window.__benchBox.click()`,
+      "window.__benchBox.checked !== window.__benchWas");
+    line(`one checkbox after Select All (#${i + 1})`, ms(t));
+  }
+  line("Keep Only First on the first group", ms(await timed(page, click("Keep Only First"), "true")));
+
+  let largest = { files: 0 };
+  for (let number = 2; number <= Number(pagesToWalk); number++) {
+    if (await page.getByRole("button", { name: "Next", exact: true }).isDisabled()) break;
+    await forgetBigAnswer();
+    const firstTitle = `Group ${(number - 1) * 50 + 1}`;
+    const t = await timed(page, click("Next"),
+      `document.querySelector("section[aria-labelledby] h3")?.textContent === ${JSON.stringify(firstTitle)} && ${checked} > 0`);
+    const [files, rows] = await page.evaluate(() => {
+      const badges = [...document.querySelectorAll("section[aria-labelledby] header span.rounded")];
+      const files = badges.reduce((sum, badge) => sum + parseInt(badge.textContent, 10), 0);
+      return [files, document.querySelectorAll("section[aria-labelledby] li").length];
+    });
+    const share = await pageShare();
+    if (number <= 4) line(`Next to page ${number} (${files} files, ${rows} rows drawn)`, ms(t));
+    if (files > largest.files) largest = { number, files, rows, t, share };
+  }
+  if (largest.number > 4) {
+    line(`largest page walked: ${largest.number} (${largest.files} files, ${largest.rows} rows drawn)`, ms(largest.t));
+    line("  the page's share: answer received to drawn", ms(largest.share));
+  }
+
+  await page.getByRole("button", { name: "Select All", exact: true }).click();
+  await s.settled(600_000);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("HeapProfiler.collectGarbage");
+  const heap = await page.evaluate(() => performance.memory?.usedJSHeapSize ?? NaN);
+  line("page heap after Select All and a collection", `${(heap / 1e6).toFixed(0)} MB`);
+} finally {
+  await s.close();
+  server.close();
+}

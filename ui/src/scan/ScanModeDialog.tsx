@@ -1,4 +1,5 @@
-import { Check, X } from "lucide-react";
+import { Check } from "lucide-react";
+import { CloseGlyph } from "../components/CloseGlyph";
 import type { ScanMode } from "../ipc";
 
 interface ScanModeDialogProps {
@@ -40,7 +41,7 @@ export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: Sca
             onClick={onClose}
             className="text-gray-400 transition-colors hover:text-gray-600"
           >
-            <X size={14} aria-hidden="true" />
+            <CloseGlyph />
           </button>
         </header>
         <div className="flex gap-4 p-6">

@@ -11,13 +11,9 @@
 #include <span>
 #include <utility>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-#include <tbb/task_arena.h>
-
 #include "engine/blake3_hasher.hpp"
 #include "engine/format_size.hpp"
+#include "engine/work_pool.hpp"
 #include "platform/read_only_file.hpp"
 
 namespace pairloom::engine {
@@ -173,11 +169,6 @@ std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
   return saturating_multiply(bucket.paths.size(), read + kPerFile);
 }
 
-tbb::task_arena& process_pool() {
-  static tbb::task_arena pool;
-  return pool;
-}
-
 }  // namespace
 
 std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
@@ -210,42 +201,26 @@ void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> bucket
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
 
   std::atomic<std::size_t> next{0};
-  const auto threads =
-      static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
-  const std::size_t parts = std::min(threads, buckets.size());
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, parts, 1),
-      [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t part = range.begin(); part != range.end(); ++part) {
-          GroupSender own = sender;
-          for (std::size_t taken = next++; taken < order.size(); taken = next++) {
-            SizeBucket& bucket = buckets[order[taken].second];
-            try {
-              confirm_duplicates(std::move(bucket), mode, stop, own);
-            } catch (const std::exception&) {
-              // Out of memory: this bucket's groups are lost, the others still come.
-            }
-          }
-        }
-      },
-      tbb::simple_partitioner());
+  const std::size_t parts = std::min(pool_concurrency(), buckets.size());
+  run_in_parts(parts, [&](std::size_t) {
+    GroupSender own = sender;
+    for (std::size_t taken = next++; taken < order.size(); taken = next++) {
+      try {
+        confirm_duplicates(std::move(buckets[order[taken].second]), mode, stop, own);
+      } catch (const std::exception&) {
+        // Out of memory: this bucket's groups are lost, the others still come.
+      }
+    }
+  });
   sender.release();
 }
 
 void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
                        ScanStopToken stop) {
-  struct Job {
-    GroupSender sender;
-    std::vector<SizeBucket> buckets;
-    std::string mode;
-    ScanStopToken stop;
-  };
-  // The pool keeps its task constant; the job's values move out of this holder when it runs.
-  auto job = std::make_shared<Job>(
-      Job{std::move(sender), std::move(buckets), std::move(mode), std::move(stop)});
-  process_pool().enqueue([job = std::move(job)] {
-    hash_buckets_in_parallel(std::move(job->sender), std::move(job->buckets), std::move(job->mode),
-                             std::move(job->stop));
+  spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode = std::move(mode),
+                  stop = std::move(stop)]() mutable {
+    hash_buckets_in_parallel(std::move(sender), std::move(buckets), std::move(mode),
+                             std::move(stop));
   });
 }
 

@@ -56,13 +56,16 @@ TEST(AdvancedScanCommand, RefusesABadArgumentAndLeavesTheStoreAndTheFlagAlone) {
   };
   for (const auto& [args, expected] : cases) {
     auto app = testing::make_test_app();
-    app->state().get<engine::CancelFlag>()->value.store(true);
+    auto cancel = app->state().get<engine::CancelFlag>();
+    auto state = app->state().get<engine::ScannerState>();
+    ASSERT_TRUE(cancel && state);
+    cancel->value.store(true);
     auto reply = invoke_json(app, "advanced_scan", args);
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->ok);
     EXPECT_EQ(reply->body, prefix + expected);
-    EXPECT_TRUE(app->state().get<engine::CancelFlag>()->value.load());
-    EXPECT_FALSE(app->state().get<engine::ScannerState>()->results.has_value());
+    EXPECT_TRUE(cancel->value.load());
+    EXPECT_FALSE(state->results.has_value());
   }
 }
 
@@ -74,6 +77,7 @@ TEST(AdvancedScanCommand, RepliesNullReplacesTheOldResultsAndCompletesTheScanLat
   auto app = testing::make_test_app(log.sink());
   {
     auto state = app->state().get<engine::ScannerState>();
+    ASSERT_TRUE(state);
     std::lock_guard lock(state->mutex);
     state->results.emplace();
     state->results->groups.push_back({"old", 1, 1, "0.0 KB", {"x", "y"}});

@@ -33,6 +33,12 @@ tbb::task_arena& process_pool() {
 
 }  // namespace
 
+// Under the thread sanitizer: what oneTBB does inside itself with the C library (its
+// memory, its thread start-up) is not this program's to judge.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+  return "called_from_lib:libtbb.so\n";
+}
+
 std::size_t pool_concurrency() {
   return static_cast<std::size_t>(std::max(1, process_pool().max_concurrency()));
 }

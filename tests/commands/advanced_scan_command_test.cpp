@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,13 +25,14 @@ struct EventLog {
   std::condition_variable changed;
   std::vector<std::string> events;
 
-  shell::HeadlessApplication::EventSink sink() {
-    return [this](std::string_view event, std::string_view) {
+  // The scan thread may still be emitting when the test ends: the sink shares the log.
+  static shell::HeadlessApplication::EventSink sink(const std::shared_ptr<EventLog>& log) {
+    return [log](std::string_view event, std::string_view) {
       {
-        std::lock_guard lock(mutex);
-        events.emplace_back(event);
+        std::lock_guard lock(log->mutex);
+        log->events.emplace_back(event);
       }
-      changed.notify_all();
+      log->changed.notify_all();
     };
   }
   bool wait_for_completion() {
@@ -73,8 +75,8 @@ TEST(AdvancedScanCommand, RepliesNullReplacesTheOldResultsAndCompletesTheScanLat
   pairloom::testing::TempTree tree;
   tree.write("a/one.txt", "same words");
   tree.write("b/two.txt", "same words");
-  EventLog log;
-  auto app = testing::make_test_app(log.sink());
+  auto log = std::make_shared<EventLog>();
+  auto app = testing::make_test_app(EventLog::sink(log));
   {
     auto state = app->state().get<engine::ScannerState>();
     ASSERT_TRUE(state);
@@ -91,7 +93,7 @@ TEST(AdvancedScanCommand, RepliesNullReplacesTheOldResultsAndCompletesTheScanLat
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->ok);
   EXPECT_EQ(reply->body, "null");
-  ASSERT_TRUE(log.wait_for_completion());
+  ASSERT_TRUE(log->wait_for_completion());
 
   reply = invoke_json(app, "get_scan_page", R"({"page":1,"pageSize":50,"fileTypes":["all"]})");
   ASSERT_TRUE(reply && reply->ok);

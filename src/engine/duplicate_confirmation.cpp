@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
@@ -121,9 +120,11 @@ std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t 
 // Narrows the bucket range by range until the content is compared in full. Nothing when
 // stopped or when no set is left.
 std::optional<Batch> confirm_deep(SizeBucket& bucket, const ScanStopToken& stop) {
-  std::vector<FileSet> sets(1);
-  sets[0].resize(bucket.paths.size());
-  std::iota(sets[0].begin(), sets[0].end(), std::uint32_t{0});
+  FileSet every_file;
+  every_file.reserve(bucket.paths.size());
+  for (std::uint32_t file = 0; file < bucket.paths.size(); ++file) every_file.push_back(file);
+  std::vector<FileSet> sets;
+  sets.push_back(std::move(every_file));
 
   // One buffer serves every file and pass of the bucket: only the bytes a read returns
   // are hashed, so it is neither cleared nor renewed.
@@ -172,9 +173,25 @@ std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
 }  // namespace
 
 std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
+  // By size, and by walk order within a size.
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;
+  order.reserve(sizes.files_.size());
+  for (std::size_t i = 0; i < sizes.files_.size(); ++i) order.emplace_back(sizes.files_[i].size, i);
+  std::sort(order.begin(), order.end());
+
   std::vector<SizeBucket> buckets;
-  for (auto& [size, paths] : sizes) {
-    if (paths.size() > 1) buckets.push_back(SizeBucket{size, std::move(paths)});
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first + 1;
+    while (last < order.size() && order[last].first == order[first].first) ++last;
+    if (last - first >= 2) {
+      SizeBucket bucket{order[first].first, {}};
+      bucket.paths.reserve(last - first);
+      for (std::size_t i = first; i < last; ++i) {
+        bucket.paths.push_back(std::move(sizes.files_[order[i].second].path));
+      }
+      buckets.push_back(std::move(bucket));
+    }
+    first = last;
   }
   return buckets;
 }

@@ -41,7 +41,7 @@ std::optional<SizeMap> gather_sizes(const ScanArguments& arguments, const ScanSt
     }
     std::string text =
         is_valid_utf8(entry->path) ? std::move(entry->path) : to_valid_utf8(entry->path);
-    sizes[entry->length].push_back(std::move(text));
+    sizes.add(entry->length, std::move(text));
   }
   return sizes;
 }

@@ -93,12 +93,7 @@ class ScanThread {
   bool sort_groups() {
     std::lock_guard lock(state_->mutex);
     if (state_->generation.load() != request_.generation) return false;
-    if (state_->results) {
-      std::stable_sort(state_->results->groups.begin(), state_->results->groups.end(),
-                       [](const DuplicateGroup& a, const DuplicateGroup& b) {
-                         return a.total_wasted_size > b.total_wasted_size;
-                       });
-    }
+    if (state_->results) sort_groups_by_waste(state_->results->groups);
     return true;
   }
 
@@ -118,6 +113,13 @@ class ScanThread {
 };
 
 }  // namespace
+
+void sort_groups_by_waste(std::vector<DuplicateGroup>& groups) {
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const DuplicateGroup& a, const DuplicateGroup& b) {
+                     return a.total_wasted_size > b.total_wasted_size;
+                   });
+}
 
 bool ProgressThrottle::due(std::chrono::steady_clock::time_point now) const {
   if (now <= last_) return false;

@@ -13,6 +13,7 @@
 #include "engine/file_category.hpp"
 #include "engine/scan_results.hpp"
 #include "engine/scan_stop.hpp"
+#include "engine/work_pool.hpp"
 #include "platform/directory_walker.hpp"
 #include "platform/os_error.hpp"
 #include "platform/utf8.hpp"
@@ -56,6 +57,8 @@ class ScanThread {
         stop_(cancel_, state_, request_.generation) {}
 
   void run(const ScanClock& clock) {
+    // The pool's threads start while the walk runs, not when the first bucket waits.
+    warm_up_pool();
     std::optional<SizeMap> sizes = gather_sizes(request_.arguments, stop_);
     if (!sizes) return;
 

@@ -43,6 +43,10 @@ std::size_t pool_concurrency() {
   return static_cast<std::size_t>(std::max(1, process_pool().max_concurrency()));
 }
 
+void warm_up_pool() {
+  process_pool().enqueue([] {});
+}
+
 void spawn_pool_job(shell::Task job) {
   // The pool keeps its task constant, so the job travels in a holder it can still run.
   auto holder = std::make_shared<shell::Task>(std::move(job));

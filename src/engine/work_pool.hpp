@@ -12,6 +12,9 @@ namespace pairloom::engine {
 // How many threads the pool runs work on at once.
 std::size_t pool_concurrency();
 
+// Has the pool start its threads now, so that work handed to it soon finds them running.
+void warm_up_pool();
+
 // Runs `job` once on one of the pool's threads and returns at once.
 void spawn_pool_job(shell::Task job);
 

@@ -16,6 +16,8 @@ export default defineConfig({
   build: {
     outDir: "dist",
     emptyOutDir: true,
+    // The page is served from memory inside the program, never over a network: one script is fine.
+    chunkSizeWarningLimit: 1024,
     rollupOptions: {
       input: {
         index: page("index.html"),

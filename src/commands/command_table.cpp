@@ -13,6 +13,16 @@ constexpr Command kCommands[] = {
     {"get_scan_summary", RunsOn::kInline, run_get_scan_summary},
     {"get_scan_page", RunsOn::kInline, run_get_scan_page},
     {"get_all_duplicates", RunsOn::kInline, run_get_all_duplicates},
+    {"get_disks", RunsOn::kTask, run_get_disks},
+    {"scan_junk", RunsOn::kTask, run_scan_junk},
+    {"clean_junk_files", RunsOn::kTask, run_clean_junk_files},
+    {"handle_duplicates", RunsOn::kTask, run_handle_duplicates},
+    {"eject_disk", RunsOn::kTask, run_eject_disk},
+    {"get_file_properties", RunsOn::kTask, run_get_file_properties},
+    {"analyze_disk", RunsOn::kTask, run_analyze_disk},
+    {"open_file_path", RunsOn::kInline, run_open_file_path},
+    {"get_launch_dir", RunsOn::kInline, run_get_launch_dir},
+    {"setup_context_menu", RunsOn::kInline, run_setup_context_menu},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { AppRoot } from "./app/AppRoot";
+import { AppRoot } from "./shell/AppRoot";
 import { installDragRegions } from "./ipc";
 import "./index.css";
 

@@ -1,0 +1,99 @@
+// The command bodies of the system services: each decodes its arguments in table order,
+// runs the command and answers the page.
+#include "commands/argument_reader.hpp"
+#include "commands/command_bodies.hpp"
+#include "commands/disk_analysis.hpp"
+#include "commands/disk_list.hpp"
+#include "commands/duplicate_handling.hpp"
+#include "commands/explorer_integration.hpp"
+#include "commands/file_properties.hpp"
+#include "commands/junk_files.hpp"
+#include "commands/reply_encoding.hpp"
+#include "platform/process_arguments.hpp"
+
+namespace pairloom {
+
+void run_get_disks(shell::Invocation& invocation) {
+  invocation.responder.resolve(encode_disk_list(get_disks()));
+}
+
+void run_eject_disk(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto disk_id = args.text("diskId");
+  if (!disk_id) return invocation.responder.reject(disk_id.error());
+  invocation.responder.reject(std::string(kEjectUnsupportedText));
+}
+
+void run_analyze_disk(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto path = args.text("path");
+  if (!path) return invocation.responder.reject(path.error());
+  auto exclusions = args.text_list("exclusions");
+  if (!exclusions) return invocation.responder.reject(exclusions.error());
+  invocation.responder.resolve(encode_disk_analysis(analyze_disk(*path, *exclusions)));
+}
+
+void run_scan_junk(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto exclusions = args.text_list("exclusions");
+  if (!exclusions) return invocation.responder.reject(exclusions.error());
+  invocation.responder.resolve(encode_junk_report(scan_junk(*exclusions)));
+}
+
+void run_clean_junk_files(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto exclusions = args.text_list("exclusions");
+  if (!exclusions) return invocation.responder.reject(exclusions.error());
+  invocation.responder.resolve(encode_text(clean_junk_files(*exclusions)));
+}
+
+void run_get_file_properties(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto path = args.text("path");
+  if (!path) return invocation.responder.reject(path.error());
+  auto properties = get_file_properties(*path);
+  if (!properties) return invocation.responder.reject(properties.error());
+  invocation.responder.resolve(encode_file_properties(*properties));
+}
+
+void run_handle_duplicates(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto paths = args.text_list("paths");
+  if (!paths) return invocation.responder.reject(paths.error());
+  auto action = args.text("action");
+  if (!action) return invocation.responder.reject(action.error());
+  auto destination = args.optional_text("destDir");
+  if (!destination) return invocation.responder.reject(destination.error());
+  auto file_types = args.text_list("fileTypes");
+  if (!file_types) return invocation.responder.reject(file_types.error());
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+
+  const DuplicateRequest request{std::move(*paths), std::move(*action), std::move(*destination),
+                                 std::move(*file_types)};
+  auto summary = handle_duplicates(**state, request);
+  if (!summary) return invocation.responder.reject(summary.error());
+  invocation.responder.resolve(encode_scan_summary(*summary));
+}
+
+void run_open_file_path(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto path = args.text("path");
+  if (!path) return invocation.responder.reject(path.error());
+  if (auto opened = open_file_path(*path); !opened) {
+    return invocation.responder.reject(opened.error());
+  }
+  invocation.responder.resolve(encode_null());
+}
+
+void run_get_launch_dir(shell::Invocation& invocation) {
+  invocation.responder.resolve(encode_optional_text(launch_dir(process_arguments())));
+}
+
+void run_setup_context_menu(shell::Invocation& invocation) {
+  auto registered = setup_context_menu();
+  if (!registered) return invocation.responder.reject(registered.error());
+  invocation.responder.resolve(encode_text(*registered));
+}
+
+}  // namespace pairloom

@@ -1,0 +1,90 @@
+// DesktopApplication: the shell's Application on GTK. It owns the windows (touched only on
+// the main loop), routes each page message to a window operation, a plugin or the program's
+// commands, and delivers answers and events to the pages on the main loop.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/app_context.hpp"
+#include "shell/application.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/plugin.hpp"
+#include "shell/gtk/shell_builder.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace pairloom::shell::gtk {
+
+class ShellWindow;
+
+class DesktopApplication final : public Application,
+                                 public std::enable_shared_from_this<DesktopApplication> {
+ public:
+  DesktopApplication();
+  ~DesktopApplication() override;
+
+  // Any thread.
+  Result<void> emit(std::string_view event, std::string_view payload_json) override;
+  std::shared_ptr<Window> get_window(std::string_view label) override;
+  bool window_exists(std::string_view label) const;
+
+  // Set by the builder before run.
+  void add_plugin(Plugin plugin) { plugins_.push_back(std::move(plugin)); }
+  void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
+  void set_invoke_handler(InvokeHandler handler) { invoke_handler_ = std::move(handler); }
+
+  // Main thread; returns when the event loop has ended, or with a failure.
+  Result<void> run(config::AppContext context);
+
+  // Main loop only.
+  const config::AppContext& context() const { return *context_; }
+  ShellWindow* find_window(std::string_view label);
+  void handle_message(ShellWindow& window, std::string_view text);
+  void window_destroyed(const std::string& label);
+  // Posts a message to the page of a window; dropped when the window is gone by then.
+  void deliver(const std::string& label, std::string message);
+  // A page that loads anew starts without listeners.
+  void forget_listeners(const std::string& label);
+
+ private:
+  struct Listener {
+    std::string event;
+    std::uint64_t id;
+  };
+
+  bool create_windows();
+  void route(ShellWindow& window, const std::optional<nlohmann::json>& id, const std::string& cmd,
+             const nlohmann::json& args);
+  bool run_window_operation(ShellWindow& window, std::string_view operation, Responder& responder);
+  bool run_event_operation(ShellWindow& window, std::string_view operation,
+                           const nlohmann::json& args, Responder& responder);
+  bool run_app_operation(std::string_view operation, Responder& responder);
+  Responder responder_for(const std::string& label, const std::optional<nlohmann::json>& id);
+
+  std::optional<config::AppContext> context_;
+  std::vector<Plugin> plugins_;
+  SetupHook setup_hook_;
+  InvokeHandler invoke_handler_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
+  std::optional<std::string> loop_failure_;
+
+  mutable std::mutex live_mutex_;
+  std::set<std::string, std::less<>> live_labels_;
+
+  std::mutex listeners_mutex_;
+  std::map<std::string, std::vector<Listener>, std::less<>> listeners_;  // by window label
+  std::uint64_t next_listener_ = 1;
+};
+
+}  // namespace pairloom::shell::gtk

@@ -1,0 +1,34 @@
+// What the shell writes into the pages: the channel injected before any page script, the
+// opener's link-click script, and the answer and event messages of the channel.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pairloom::shell::gtk {
+
+// The name of the web view's message handler behind window.__PAIRLOOM_IPC__.send.
+inline constexpr const char* kMessageHandlerName = "pairloom";
+
+// Defines window.__PAIRLOOM_IPC__ = {send, receive}; runs at document start.
+std::string channel_script();
+
+// Sends primary clicks on web, mail and phone links that target "_blank" (or are made with
+// Ctrl or Shift) to the opener instead of the page. Runs at document start.
+std::string link_click_script();
+
+// {"id":…,"ok":true,"value":<value_json>} or {"id":…,"ok":false,"error":"…"}.
+std::string answer_message(const nlohmann::json& id, bool ok, std::string_view body);
+
+// {"event":"…","payload":<payload_json>}.
+std::string event_message(std::string_view event, std::string_view payload_json);
+
+// A script that hands the message text to the page's receive function, if it has one.
+std::string receive_script(std::string_view message);
+
+// A JSON string literal for any text; invalid UTF-8 becomes U+FFFD.
+std::string quote(std::string_view text);
+
+}  // namespace pairloom::shell::gtk

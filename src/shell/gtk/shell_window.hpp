@@ -1,0 +1,74 @@
+// ShellWindow: one configured window on the main loop: an undecorated GTK window with an
+// RGBA visual holding a WebKit web view that loads the window's page, with the channel and
+// the plugins' scripts injected before any page script.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_config.hpp"
+#include "config/page_permissions.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace pairloom::shell::gtk {
+
+class DesktopApplication;
+
+class ShellWindow {
+ public:
+  ShellWindow(DesktopApplication& app, const config::WindowSettings& settings,
+              WebKitWebContext* web_context, const std::vector<std::string>& page_scripts,
+              GdkPixbuf* icon);
+  ~ShellWindow();
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
+  const std::string& label() const { return settings_.label; }
+  GtkWindow* native() const { return GTK_WINDOW(window_); }
+
+  // Local for a page of the app's own origin, remote for anything else.
+  config::ExecutionContext page_context() const;
+
+  void load_page();
+  void deliver(const std::string& message);
+
+  void show();
+  void focus();
+  void close();
+  void minimize();
+  void toggle_maximize();
+  bool resizable() const { return settings_.resizable; }
+  // Starts a window move with the button the user holds, if one is held.
+  void start_dragging();
+
+ private:
+  struct Press {
+    guint button;
+    gint x_root;
+    gint y_root;
+    guint32 time;
+  };
+
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer self);
+
+  DesktopApplication& app_;
+  config::WindowSettings settings_;
+  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  gulong message_handler_ = 0;
+  std::optional<Press> press_;
+};
+
+}  // namespace pairloom::shell::gtk

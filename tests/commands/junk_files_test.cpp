@@ -1,0 +1,144 @@
+#include "commands/junk_files.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "../support/hermetic_environment.hpp"
+#include "../support/record_printers.hpp"
+#include "platform/linux/unique_fd.hpp"
+
+namespace pairloom {
+namespace {
+
+using platform::FileTime;
+using testing::ScratchFolder;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kWeek = 604'800;
+
+void age(const fs::path& path, std::int64_t seconds_ago) {
+  const FileTime now = platform::current_time();
+  const struct timespec times[2] = {{now.seconds - seconds_ago, 0}, {now.seconds - seconds_ago, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+fs::path stale_file(const ScratchFolder& scratch, const fs::path& relative, std::size_t size) {
+  const fs::path path = scratch.file(fs::path("tmp") / relative, std::string(size, 'j'));
+  age(path, kWeek + 100);
+  return path;
+}
+
+TEST(JunkFiles, IsStaleOnlyPastSevenWholeSecondsAndNeverInTheFuture) {
+  const FileTime now{1'700'000'000, 500'000'000};
+  const struct {
+    FileTime modified;
+    bool stale;
+  } cases[] = {
+      {{now.seconds - kWeek, 500'000'000}, false},      // exactly 604,800 s
+      {{now.seconds - kWeek - 1, 600'000'000}, false},  // 604,800.9 s
+      {{now.seconds - kWeek - 1, 500'000'000}, true},   // 604,801 s
+      {{now.seconds - 3 * kWeek, 0}, true},
+      {{now.seconds + 10, 0}, false},
+      {{now.seconds, 500'000'001}, false},
+      {{-5'000'000'000, 0}, true},
+      {{std::numeric_limits<std::int64_t>::min(), 0}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_stale_file(c.modified, now), c.stale)
+        << c.modified.seconds << "." << c.modified.nanoseconds;
+  }
+}
+
+TEST(JunkFiles, ScanCountsStaleFilesUpToThreeLevelsBelowTheTemporaryFolder) {
+  ScratchFolder scratch;
+  stale_file(scratch, "one.log", 1000);
+  stale_file(scratch, "a/b/three.log", 200);
+  stale_file(scratch, "a/b/c/four.log", 4000);
+  scratch.file("tmp/fresh.log", std::string(9000, 'f'));
+  const fs::path future = scratch.file("tmp/future.log", std::string(7000, 'f'));
+  age(future, -kWeek);
+
+  const auto report = scan_junk({});
+  EXPECT_EQ(report, (JunkReport{"1.2 KB", {JunkCategory{"Temporary Files", "1.2 KB", 1200}}}));
+}
+
+TEST(JunkFiles, ScanSkipsLinksSocketsPipesAndOtherUsersFiles) {
+  ScratchFolder scratch;
+  stale_file(scratch, "mine.log", 100);
+  const fs::path target = stale_file(scratch, "../outside/big.log", 50'000);
+  fs::create_symlink(target, scratch.temp_folder() / "link.log");
+  age(scratch.temp_folder() / "link.log", kWeek + 100);
+  fs::create_directory_symlink(target.parent_path(), scratch.temp_folder() / "folder-link");
+
+  const fs::path fifo = scratch.temp_folder() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  age(fifo, kWeek + 100);
+  const fs::path socket_path = scratch.temp_folder() / "socket";
+  platform::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socket_path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  age(socket_path, kWeek + 100);
+
+  const fs::path theirs = stale_file(scratch, "theirs.log", 30'000);
+  const bool can_give_away = ::chown(theirs.c_str(), 4242, 4242) == 0;
+  if (!can_give_away) fs::remove(theirs);
+
+  EXPECT_EQ(scan_junk({}).categories[0].size_bytes, 100u);
+  EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.1 KB of space.");
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(scratch.temp_folder() / "link.log"));
+  EXPECT_TRUE(fs::exists(fifo));
+  EXPECT_TRUE(fs::exists(socket_path));
+  if (can_give_away) {
+    EXPECT_TRUE(fs::exists(theirs));
+  }
+}
+
+TEST(JunkFiles, CleanRemovesStaleFilesOnlyAndKeepsFolders) {
+  ScratchFolder scratch;
+  const fs::path old_file = stale_file(scratch, "x/old.bin", 2048);
+  const fs::path read_only = stale_file(scratch, "x/y/read-only.bin", 1024);
+  ::chmod(read_only.c_str(), 0444);
+  const fs::path deep = stale_file(scratch, "x/y/z/deep.bin", 1);
+  const fs::path fresh = scratch.file("tmp/x/fresh.bin", "new");
+
+  EXPECT_EQ(clean_junk_files({}), "Successfully freed 3.0 KB of space.");
+  EXPECT_FALSE(fs::exists(old_file));
+  EXPECT_FALSE(fs::exists(read_only));
+  EXPECT_TRUE(fs::exists(deep));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::is_directory(scratch.temp_folder() / "x" / "y"));
+  EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.0 KB of space.");
+}
+
+TEST(JunkFiles, ExclusionsSkipEntriesBelowThemWhateverTheCase) {
+  ScratchFolder scratch;
+  stale_file(scratch, "Keep/a.log", 100);
+  stale_file(scratch, "Skip/b.log", 5000);
+  const std::vector<std::string> exclusions{(scratch.temp_folder() / "SKIP").string()};
+  EXPECT_EQ(scan_junk(exclusions).categories[0].size_bytes, 100u);
+
+  const std::vector<std::string> everything{scratch.temp_folder().string().substr(0, 8)};
+  EXPECT_EQ(scan_junk(everything),
+            (JunkReport{"0.0 KB", {JunkCategory{"Temporary Files", "0.0 KB", 0}}}));
+  EXPECT_EQ(clean_junk_files(everything), "Successfully freed 0.0 KB of space.");
+  EXPECT_TRUE(fs::exists(scratch.temp_folder() / "Skip" / "b.log"));
+}
+
+TEST(JunkFiles, AnEmptyOrMissingTemporaryFolderHasNoJunk) {
+  ScratchFolder scratch;
+  EXPECT_EQ(scan_junk({}).totalSizeStr, "0.0 KB");
+  fs::remove(scratch.temp_folder());
+  EXPECT_EQ(scan_junk({}).categories.size(), 1u);
+  EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.0 KB of space.");
+}
+
+}  // namespace
+}  // namespace pairloom

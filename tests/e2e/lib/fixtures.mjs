@@ -1,0 +1,27 @@
+// Fixture trees: files of exact sizes (sparse, so they cost no disk space) and
+// last-write times in the past.
+import { closeSync, mkdirSync, openSync, ftruncateSync, utimesSync } from "node:fs";
+import { dirname, join } from "node:path";
+
+export const KiB = 1024;
+export const MiB = 1024 * KiB;
+export const DAY = 24 * 60 * 60;
+
+/**
+ * Creates `files` below `root`: a map from a relative path to a size, or to
+ * `{size, ageSeconds}` for a file last written that long ago.
+ */
+export function makeTree(root, files) {
+  for (const [relative, spec] of Object.entries(files)) {
+    const { size, ageSeconds = 0 } = typeof spec === "number" ? { size: spec } : spec;
+    const path = join(root, relative);
+    mkdirSync(dirname(path), { recursive: true });
+    const fd = openSync(path, "w");
+    ftruncateSync(fd, size);
+    closeSync(fd);
+    if (ageSeconds > 0) {
+      const when = Date.now() / 1000 - ageSeconds;
+      utimesSync(path, when, when);
+    }
+  }
+}

@@ -1,0 +1,260 @@
+// pairloom-embed-assets: turns the page build's output folder into a C++ source holding the
+// asset table (every file as one brotli stream, sorted by path so that lookups need no
+// set-up) and the default window icon (the product icon reduced to 32 x 32 RGBA).
+//
+//   pairloom-embed-assets --dist DIR --icon /icon.png --output FILE.cpp
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <brotli/encode.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kIconSize = 32;
+
+struct Options {
+  fs::path dist;
+  std::string icon_key;
+  fs::path output;
+};
+
+struct Asset {
+  std::string key;
+  std::string compressed;
+  std::size_t plain_size = 0;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    if (flag == "--dist") {
+      options.dist = argv[i + 1];
+    } else if (flag == "--icon") {
+      options.icon_key = argv[i + 1];
+    } else if (flag == "--output") {
+      options.output = argv[i + 1];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (options.dist.empty() || options.icon_key.empty() || options.output.empty()) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  std::ifstream in(path, std::ios::binary);
+  if (error || !in) return std::nullopt;
+  std::string bytes(size, '\0');
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::string> compress(const std::string& plain, bool text) {
+  std::string out(BrotliEncoderMaxCompressedSize(plain.size()), '\0');
+  std::size_t size = out.size();
+  const int ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW,
+                                       text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, plain.size(),
+                                       reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
+                                       reinterpret_cast<std::uint8_t*>(out.data()));
+  if (!ok) return std::nullopt;
+  out.resize(size);
+  return out;
+}
+
+bool is_text(const fs::path& path) {
+  const std::string ext = path.extension().string();
+  return ext == ".html" || ext == ".js" || ext == ".css" || ext == ".svg" || ext == ".json";
+}
+
+struct PixbufDeleter {
+  void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
+};
+using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
+
+std::optional<std::string> icon_pixels(const fs::path& file, std::string& error_text) {
+  GError* error = nullptr;
+  Pixbuf source(gdk_pixbuf_new_from_file(file.c_str(), &error));
+  if (!source) {
+    error_text = error != nullptr ? error->message : "cannot read the picture";
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  Pixbuf with_alpha(gdk_pixbuf_add_alpha(source.get(), FALSE, 0, 0, 0));
+  Pixbuf scaled(gdk_pixbuf_scale_simple(with_alpha.get(), kIconSize, kIconSize, GDK_INTERP_HYPER));
+  if (!scaled || gdk_pixbuf_get_n_channels(scaled.get()) != 4) {
+    error_text = "cannot scale the picture";
+    return std::nullopt;
+  }
+  const int stride = gdk_pixbuf_get_rowstride(scaled.get());
+  const guint8* pixels = gdk_pixbuf_read_pixels(scaled.get());
+  std::string rgba;
+  rgba.reserve(kIconSize * kIconSize * 4);
+  for (int row = 0; row < kIconSize; ++row) {
+    const auto* line = reinterpret_cast<const char*>(pixels + row * stride);
+    rgba.append(line, kIconSize * 4);
+  }
+  return rgba;
+}
+
+// A C++ string literal for arbitrary bytes: printable ASCII as itself, the rest as octal
+// escapes of three digits (so that a following digit is never taken into the escape).
+void write_literal(std::ostream& out, std::string_view bytes) {
+  constexpr std::size_t kLine = 96;
+  out << "\n    \"";
+  std::size_t column = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (column >= kLine) {
+      out << "\"\n    \"";
+      column = 0;
+    }
+    if (byte == '"' || byte == '\\' || byte == '?') {
+      out << '\\' << c;
+      column += 2;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out << c;
+      ++column;
+    } else {
+      const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                             static_cast<char>('0' + ((byte >> 3) & 7)),
+                             static_cast<char>('0' + (byte & 7))};
+      out.write(digits, sizeof digits);
+      column += 4;
+    }
+  }
+  out << '"';
+}
+
+std::string generate(const std::vector<Asset>& assets, std::string_view icon) {
+  std::ostringstream out;
+  out << "// Generated by pairloom-embed-assets from the page build. Do not edit.\n"
+         "#include <array>\n\n"
+         "#include \"config/embedded_assets.hpp\"\n\n"
+         "namespace pairloom::config {\nnamespace {\n\n"
+         "using namespace std::string_view_literals;\n\n";
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    out << "// " << assets[i].key << ": " << assets[i].plain_size << " bytes, "
+        << assets[i].compressed.size() << " compressed\n"
+        << "constexpr std::string_view kData" << i << " =";
+    write_literal(out, assets[i].compressed);
+    out << "sv;\n\n";
+  }
+  out << "constexpr std::array<AssetEntry, " << assets.size() << "> kEntries = {{\n";
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    out << "    {\"" << assets[i].key << "\"sv, kData" << i << "},\n";
+  }
+  out << "}};\n\n"
+         "constexpr AssetTable kTable(kEntries);\n\n"
+         "constexpr std::string_view kIcon =";
+  write_literal(out, icon);
+  out << "sv;\n"
+         "static_assert(kIcon.size() == kWindowIconBytes);\n\n"
+         "}  // namespace\n\n"
+         "const AssetTable& embedded_asset_table() { return kTable; }\n\n"
+         "std::span<const std::uint8_t, kWindowIconBytes> default_window_icon_rgba() {\n"
+         "  return std::span<const std::uint8_t, kWindowIconBytes>(\n"
+         "      reinterpret_cast<const std::uint8_t*>(kIcon.data()), kWindowIconBytes);\n"
+         "}\n\n"
+         "}  // namespace pairloom::config\n";
+  return out.str();
+}
+
+bool valid_key(std::string_view key) {
+  // Keys are written into the source between quotes without escaping.
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\' && c != '?';
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = parse_options(argc, argv);
+  if (!options) {
+    std::cerr << "usage: pairloom-embed-assets --dist DIR --icon /icon.png --output FILE\n";
+    return 2;
+  }
+  std::error_code error;
+  if (!fs::is_directory(options->dist, error)) {
+    std::cerr << "pairloom-embed-assets: " << options->dist << " is not a folder\n";
+    return 1;
+  }
+
+  std::vector<Asset> assets;
+  for (fs::recursive_directory_iterator it(options->dist, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file()) continue;
+    const fs::path relative = it->path().lexically_relative(options->dist);
+    const std::string key = "/" + relative.generic_string();
+    if (!valid_key(key)) {
+      std::cerr << "pairloom-embed-assets: unsupported file name " << key << '\n';
+      return 1;
+    }
+    auto plain = read_file(it->path());
+    if (!plain) {
+      std::cerr << "pairloom-embed-assets: cannot read " << it->path() << '\n';
+      return 1;
+    }
+    auto compressed = compress(*plain, is_text(it->path()));
+    if (!compressed) {
+      std::cerr << "pairloom-embed-assets: cannot compress " << key << '\n';
+      return 1;
+    }
+    assets.push_back({key, std::move(*compressed), plain->size()});
+  }
+  if (error) {
+    std::cerr << "pairloom-embed-assets: " << error.message() << '\n';
+    return 1;
+  }
+  std::sort(assets.begin(), assets.end(),
+            [](const Asset& a, const Asset& b) { return a.key < b.key; });
+  if (std::none_of(assets.begin(), assets.end(),
+                   [](const Asset& asset) { return asset.key == "/index.html"; })) {
+    std::cerr << "pairloom-embed-assets: the page build has no index.html\n";
+    return 1;
+  }
+
+  std::string icon_error;
+  const auto icon =
+      icon_pixels(options->dist / fs::path(options->icon_key).relative_path(), icon_error);
+  if (!icon) {
+    std::cerr << "pairloom-embed-assets: icon " << options->icon_key << ": " << icon_error << '\n';
+    return 1;
+  }
+
+  // Written beside the target and renamed, so that a failed run leaves no half source.
+  const fs::path partial = options->output.string() + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << generate(assets, *icon);
+    if (!out) {
+      std::cerr << "pairloom-embed-assets: cannot write " << partial << '\n';
+      return 1;
+    }
+  }
+  fs::rename(partial, options->output, error);
+  if (error) {
+    std::cerr << "pairloom-embed-assets: " << error.message() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -2,7 +2,26 @@
 
 namespace pairloom::engine {
 
+namespace {
+
+// BLAKE3 detects the processor's features on first use and keeps them in a plain global.
+// Detecting them once, under the guard of a local static, keeps hashers on many threads
+// from racing on that global.
+bool detect_processor_features() {
+  blake3_hasher hasher;
+  blake3_hasher_init(&hasher);
+  const std::uint8_t byte = 0;
+  blake3_hasher_update(&hasher, &byte, 1);
+  std::uint8_t digest[BLAKE3_OUT_LEN];
+  blake3_hasher_finalize(&hasher, digest, sizeof digest);
+  return true;
+}
+
+}  // namespace
+
 Blake3Hasher::Blake3Hasher() {
+  static const bool detected = detect_processor_features();
+  (void)detected;
   blake3_hasher_init(&state_);
 }
 

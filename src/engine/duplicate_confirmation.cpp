@@ -6,18 +6,13 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-#include <tbb/task_arena.h>
-
 #include "engine/blake3_hasher.hpp"
 #include "engine/format_size.hpp"
+#include "engine/work_pool.hpp"
 #include "platform/read_only_file.hpp"
 
 namespace pairloom::engine {
@@ -125,9 +120,11 @@ std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t 
 // Narrows the bucket range by range until the content is compared in full. Nothing when
 // stopped or when no set is left.
 std::optional<Batch> confirm_deep(SizeBucket& bucket, const ScanStopToken& stop) {
-  std::vector<FileSet> sets(1);
-  sets[0].resize(bucket.paths.size());
-  std::iota(sets[0].begin(), sets[0].end(), std::uint32_t{0});
+  FileSet every_file;
+  every_file.reserve(bucket.paths.size());
+  for (std::uint32_t file = 0; file < bucket.paths.size(); ++file) every_file.push_back(file);
+  std::vector<FileSet> sets;
+  sets.push_back(std::move(every_file));
 
   // One buffer serves every file and pass of the bucket: only the bytes a read returns
   // are hashed, so it is neither cleared nor renewed.
@@ -173,17 +170,28 @@ std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
   return saturating_multiply(bucket.paths.size(), read + kPerFile);
 }
 
-tbb::task_arena& process_pool() {
-  static tbb::task_arena pool;
-  return pool;
-}
-
 }  // namespace
 
 std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
+  // By size, and by walk order within a size.
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;
+  order.reserve(sizes.files_.size());
+  for (std::size_t i = 0; i < sizes.files_.size(); ++i) order.emplace_back(sizes.files_[i].size, i);
+  std::sort(order.begin(), order.end());
+
   std::vector<SizeBucket> buckets;
-  for (auto& [size, paths] : sizes) {
-    if (paths.size() > 1) buckets.push_back(SizeBucket{size, std::move(paths)});
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first + 1;
+    while (last < order.size() && order[last].first == order[first].first) ++last;
+    if (last - first >= 2) {
+      SizeBucket bucket{order[first].first, {}};
+      bucket.paths.reserve(last - first);
+      for (std::size_t i = first; i < last; ++i) {
+        bucket.paths.push_back(std::move(sizes.files_[order[i].second].path));
+      }
+      buckets.push_back(std::move(bucket));
+    }
+    first = last;
   }
   return buckets;
 }
@@ -210,42 +218,26 @@ void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> bucket
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
 
   std::atomic<std::size_t> next{0};
-  const auto threads =
-      static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
-  const std::size_t parts = std::min(threads, buckets.size());
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, parts, 1),
-      [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t part = range.begin(); part != range.end(); ++part) {
-          GroupSender own = sender;
-          for (std::size_t taken = next++; taken < order.size(); taken = next++) {
-            SizeBucket& bucket = buckets[order[taken].second];
-            try {
-              confirm_duplicates(std::move(bucket), mode, stop, own);
-            } catch (const std::exception&) {
-              // Out of memory: this bucket's groups are lost, the others still come.
-            }
-          }
-        }
-      },
-      tbb::simple_partitioner());
+  const std::size_t parts = std::min(pool_concurrency(), buckets.size());
+  run_in_parts(parts, [&](std::size_t) {
+    GroupSender own = sender;
+    for (std::size_t taken = next++; taken < order.size(); taken = next++) {
+      try {
+        confirm_duplicates(std::move(buckets[order[taken].second]), mode, stop, own);
+      } catch (const std::exception&) {
+        // Out of memory: this bucket's groups are lost, the others still come.
+      }
+    }
+  });
   sender.release();
 }
 
 void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
                        ScanStopToken stop) {
-  struct Job {
-    GroupSender sender;
-    std::vector<SizeBucket> buckets;
-    std::string mode;
-    ScanStopToken stop;
-  };
-  // The pool keeps its task constant; the job's values move out of this holder when it runs.
-  auto job = std::make_shared<Job>(
-      Job{std::move(sender), std::move(buckets), std::move(mode), std::move(stop)});
-  process_pool().enqueue([job = std::move(job)] {
-    hash_buckets_in_parallel(std::move(job->sender), std::move(job->buckets), std::move(job->mode),
-                             std::move(job->stop));
+  spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode = std::move(mode),
+                  stop = std::move(stop)]() mutable {
+    hash_buckets_in_parallel(std::move(sender), std::move(buckets), std::move(mode),
+                             std::move(stop));
   });
 }
 

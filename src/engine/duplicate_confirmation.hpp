@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/batch_channel.hpp"
@@ -28,8 +27,23 @@ struct SizeBucket {
   std::vector<std::string> paths;
 };
 
-// File size to the paths of that size, each list in walk order.
-using SizeMap = std::unordered_map<std::uint64_t, std::vector<std::string>>;
+// File sizes with the paths of each size, each size's paths in walk order. Gathered one
+// file at a time during the walk and grouped by size only once, when it becomes buckets:
+// cheaper than a map of lists for the many sizes that hold a single file.
+class SizeMap {
+ public:
+  void add(std::uint64_t size, std::string path) { files_.push_back({size, std::move(path)}); }
+  std::size_t file_count() const { return files_.size(); }
+
+ private:
+  friend std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes);
+
+  struct File {
+    std::uint64_t size;
+    std::string path;
+  };
+  std::vector<File> files_;
+};
 
 // The groups confirmed within one bucket; never empty when sent.
 using Batch = std::vector<DuplicateGroup>;

@@ -13,6 +13,7 @@
 #include "engine/file_category.hpp"
 #include "engine/scan_results.hpp"
 #include "engine/scan_stop.hpp"
+#include "engine/work_pool.hpp"
 #include "platform/directory_walker.hpp"
 #include "platform/os_error.hpp"
 #include "platform/utf8.hpp"
@@ -41,7 +42,7 @@ std::optional<SizeMap> gather_sizes(const ScanArguments& arguments, const ScanSt
     }
     std::string text =
         is_valid_utf8(entry->path) ? std::move(entry->path) : to_valid_utf8(entry->path);
-    sizes[entry->length].push_back(std::move(text));
+    sizes.add(entry->length, std::move(text));
   }
   return sizes;
 }
@@ -56,6 +57,8 @@ class ScanThread {
         stop_(cancel_, state_, request_.generation) {}
 
   void run(const ScanClock& clock) {
+    // The pool's threads start while the walk runs, not when the first bucket waits.
+    warm_up_pool();
     std::optional<SizeMap> sizes = gather_sizes(request_.arguments, stop_);
     if (!sizes) return;
 
@@ -93,12 +96,7 @@ class ScanThread {
   bool sort_groups() {
     std::lock_guard lock(state_->mutex);
     if (state_->generation.load() != request_.generation) return false;
-    if (state_->results) {
-      std::stable_sort(state_->results->groups.begin(), state_->results->groups.end(),
-                       [](const DuplicateGroup& a, const DuplicateGroup& b) {
-                         return a.total_wasted_size > b.total_wasted_size;
-                       });
-    }
+    if (state_->results) sort_groups_by_waste(state_->results->groups);
     return true;
   }
 
@@ -118,6 +116,13 @@ class ScanThread {
 };
 
 }  // namespace
+
+void sort_groups_by_waste(std::vector<DuplicateGroup>& groups) {
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const DuplicateGroup& a, const DuplicateGroup& b) {
+                     return a.total_wasted_size > b.total_wasted_size;
+                   });
+}
 
 bool ProgressThrottle::due(std::chrono::steady_clock::time_point now) const {
   if (now <= last_) return false;

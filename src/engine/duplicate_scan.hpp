@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan_results.hpp"
 #include "platform/result.hpp"
 #include "shell/application.hpp"
 #include "shell/task.hpp"
@@ -67,6 +68,10 @@ class ProgressThrottle {
  private:
   std::chrono::steady_clock::time_point last_;
 };
+
+// The order of a finished scan: largest total_wasted_size first; equal sizes keep the order
+// in which they were merged.
+void sort_groups_by_waste(std::vector<DuplicateGroup>& groups);
 
 // A failure is the system's text for a thread that could not be started; the store has
 // then been reset already.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,13 +25,14 @@ struct EventLog {
   std::condition_variable changed;
   std::vector<std::string> events;
 
-  shell::HeadlessApplication::EventSink sink() {
-    return [this](std::string_view event, std::string_view) {
+  // The scan thread may still be emitting when the test ends: the sink shares the log.
+  static shell::HeadlessApplication::EventSink sink(const std::shared_ptr<EventLog>& log) {
+    return [log](std::string_view event, std::string_view) {
       {
-        std::lock_guard lock(mutex);
-        events.emplace_back(event);
+        std::lock_guard lock(log->mutex);
+        log->events.emplace_back(event);
       }
-      changed.notify_all();
+      log->changed.notify_all();
     };
   }
   bool wait_for_completion() {
@@ -56,13 +58,16 @@ TEST(AdvancedScanCommand, RefusesABadArgumentAndLeavesTheStoreAndTheFlagAlone) {
   };
   for (const auto& [args, expected] : cases) {
     auto app = testing::make_test_app();
-    app->state().get<engine::CancelFlag>()->value.store(true);
+    auto cancel = app->state().get<engine::CancelFlag>();
+    auto state = app->state().get<engine::ScannerState>();
+    ASSERT_TRUE(cancel && state);
+    cancel->value.store(true);
     auto reply = invoke_json(app, "advanced_scan", args);
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->ok);
     EXPECT_EQ(reply->body, prefix + expected);
-    EXPECT_TRUE(app->state().get<engine::CancelFlag>()->value.load());
-    EXPECT_FALSE(app->state().get<engine::ScannerState>()->results.has_value());
+    EXPECT_TRUE(cancel->value.load());
+    EXPECT_FALSE(state->results.has_value());
   }
 }
 
@@ -70,10 +75,11 @@ TEST(AdvancedScanCommand, RepliesNullReplacesTheOldResultsAndCompletesTheScanLat
   pairloom::testing::TempTree tree;
   tree.write("a/one.txt", "same words");
   tree.write("b/two.txt", "same words");
-  EventLog log;
-  auto app = testing::make_test_app(log.sink());
+  auto log = std::make_shared<EventLog>();
+  auto app = testing::make_test_app(EventLog::sink(log));
   {
     auto state = app->state().get<engine::ScannerState>();
+    ASSERT_TRUE(state);
     std::lock_guard lock(state->mutex);
     state->results.emplace();
     state->results->groups.push_back({"old", 1, 1, "0.0 KB", {"x", "y"}});
@@ -87,7 +93,7 @@ TEST(AdvancedScanCommand, RepliesNullReplacesTheOldResultsAndCompletesTheScanLat
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->ok);
   EXPECT_EQ(reply->body, "null");
-  ASSERT_TRUE(log.wait_for_completion());
+  ASSERT_TRUE(log->wait_for_completion());
 
   reply = invoke_json(app, "get_scan_page", R"({"page":1,"pageSize":50,"fileTypes":["all"]})");
   ASSERT_TRUE(reply && reply->ok);

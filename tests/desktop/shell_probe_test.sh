@@ -11,7 +11,8 @@ if [[ -z ${PAIRLOOM_UNDER_XVFB:-} ]]; then
 fi
 
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+# The web process may still write its caches for a moment after the probe ends.
+trap 'rm -rf "$home" 2>/dev/null || { sleep 1; rm -rf "$home" 2>/dev/null || true; }' EXIT
 export XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config
 
 # The opener's default handler for web, mail and phone links and for folders is a recorder,

@@ -12,7 +12,13 @@ fi
 
 mkdir -p "$shots"
 home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+# The web process may still write its caches for a moment after the program ends.
+cleanup() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$home" 2>/dev/null || { sleep 1; rm -rf "$home" 2>/dev/null || true; }
+}
+trap cleanup EXIT
 export XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config
 
 window() { "$list_windows" | grep -E " $1\$" || true; }

@@ -37,6 +37,13 @@ std::vector<Batch> confirm(
   return batches;
 }
 
+// Spelled out rather than with operator+, which GCC 12 misjudges at -O3 (-Wrestrict).
+std::string numbered(std::string_view prefix, unsigned number) {
+  std::string name(prefix);
+  name += std::to_string(number);
+  return name;
+}
+
 std::string hex_digest(std::string_view bytes) {
   Blake3Hasher hasher;
   hasher.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
@@ -181,8 +188,7 @@ TEST(ConfirmDuplicatesTest, AllDifferentFilesSendNothingAndOneBucketSendsOneBatc
   TempTree tree;
   std::vector<std::string> paths;
   for (unsigned i = 0; i < 6; ++i) {
-    paths.push_back(
-        tree.write("f" + std::to_string(i), pattern_bytes(700, i % 2 == 0 ? 40 : 40 + i)));
+    paths.push_back(tree.write(numbered("f", i), pattern_bytes(700, i % 2 == 0 ? 40 : 40 + i)));
   }
   for (const char* mode : {"fast", "deep"}) {
     EXPECT_THAT(confirm({700, {paths[1], paths[3]}}, mode), IsEmpty()) << mode;
@@ -222,12 +228,20 @@ TEST(ConfirmDuplicatesTest, ABucketOfSizeZeroIsOneGroupWithoutReading) {
 
 TEST(KeepMultiFileSizesTest, KeepsOnlySizesSharedByTwoOrMorePathsInWalkOrder) {
   SizeMap sizes;
-  sizes[10] = {"c", "a", "b"};
-  sizes[20] = {"lonely"};
-  const auto buckets = keep_multi_file_sizes(std::move(sizes));
-  ASSERT_EQ(buckets.size(), 1u);
-  EXPECT_EQ(buckets[0].size, 10u);
-  EXPECT_THAT(buckets[0].paths, ElementsAre("c", "a", "b"));
+  sizes.add(10, "c");
+  sizes.add(20, "lonely");
+  sizes.add(10, "a");
+  sizes.add(7, "x");
+  sizes.add(10, "b");
+  sizes.add(7, "y");
+  auto buckets = keep_multi_file_sizes(std::move(sizes));
+  std::sort(buckets.begin(), buckets.end(),
+            [](const SizeBucket& a, const SizeBucket& b) { return a.size < b.size; });
+  ASSERT_EQ(buckets.size(), 2u);
+  EXPECT_EQ(buckets[0].size, 7u);
+  EXPECT_THAT(buckets[0].paths, ElementsAre("x", "y"));
+  EXPECT_EQ(buckets[1].size, 10u);
+  EXPECT_THAT(buckets[1].paths, ElementsAre("c", "a", "b"));
 }
 
 TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream) {
@@ -236,9 +250,9 @@ TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream
   for (unsigned i = 0; i < 40; ++i) {
     const std::size_t size = 100 + i;
     const bool duplicates = i % 2 == 0;
-    const std::string a = tree.write("a" + std::to_string(i), pattern_bytes(size, i));
+    const std::string a = tree.write(numbered("a", i), pattern_bytes(size, i));
     const std::string b =
-        tree.write("b" + std::to_string(i), pattern_bytes(size, duplicates ? i : i + 1000));
+        tree.write(numbered("b", i), pattern_bytes(size, duplicates ? i : i + 1000));
     buckets.push_back({size, {a, b}});
   }
   for (const char* mode : {"fast", "deep"}) {

@@ -46,6 +46,17 @@ TEST(ProgressThrottleTest, IsDueOnlyAfterMoreThan250WholeMilliseconds) {
   EXPECT_TRUE(throttle.due(start + milliseconds(520)));
 }
 
+TEST(SortGroupsByWasteTest, PutsTheLargestFirstAndKeepsTheMergeOrderOfEqualSizes) {
+  constexpr std::uint64_t kMB = 1048576;
+  std::vector<DuplicateGroup> groups = {{"first", 5 * kMB, 5 * kMB, "5.0 MB", {"a", "b"}},
+                                        {"small", kMB, kMB, "1024.0 KB", {"c", "d"}},
+                                        {"second", 5 * kMB, 5 * kMB, "5.0 MB", {"e", "f"}}};
+  sort_groups_by_waste(groups);
+  std::vector<std::string> keys;
+  for (const auto& group : groups) keys.push_back(group.hash_or_name);
+  EXPECT_THAT(keys, ElementsAre("first", "second", "small"));
+}
+
 // Runs the scan thread's body on the calling thread, so the scan is over on return.
 Result<void> run_here(shell::Task task) {
   task();

@@ -18,8 +18,8 @@ namespace pairloom::testing {
 class RecordingApplication : public shell::Application {
  public:
   RecordingApplication() : shell::Application(1) {
-    state().manage(std::make_shared<engine::ScannerState>());
-    state().manage(std::make_shared<engine::CancelFlag>());
+    state().manage(scanner_);
+    state().manage(cancel_);
   }
 
   Result<void> emit(std::string_view event, std::string_view payload_json) override {
@@ -55,8 +55,8 @@ class RecordingApplication : public shell::Application {
     });
   }
 
-  engine::ScannerState& scanner() { return *state().get<engine::ScannerState>(); }
-  engine::CancelFlag& cancel() { return *state().get<engine::CancelFlag>(); }
+  engine::ScannerState& scanner() { return *scanner_; }
+  engine::CancelFlag& cancel() { return *cancel_; }
 
   std::vector<engine::DuplicateGroup> groups() {
     auto& scanner_state = scanner();
@@ -72,6 +72,8 @@ class RecordingApplication : public shell::Application {
   }
 
  private:
+  std::shared_ptr<engine::ScannerState> scanner_ = std::make_shared<engine::ScannerState>();
+  std::shared_ptr<engine::CancelFlag> cancel_ = std::make_shared<engine::CancelFlag>();
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> events_;

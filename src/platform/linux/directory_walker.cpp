@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/linux/unique_fd.hpp"
@@ -50,10 +52,9 @@ std::string join(const std::string& parent, std::string_view name) {
   return path;
 }
 
-// Reads every name of an open folder but "." and "..", each followed by a NUL.
-// On failure, what was read so far stays in `names`.
-Result<void> read_names(int fd, std::string& names) {
-  std::vector<char> buffer(kListingBufferBytes);
+// Reads every name of an open folder but "." and "..", each followed by a NUL, through
+// `buffer`. On failure, what was read so far stays in `names`.
+Result<void> read_names(int fd, std::span<char> buffer, std::string& names) {
   for (;;) {
     const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
     if (got == 0) return {};
@@ -163,7 +164,7 @@ class DirectoryWalker::Impl {
     frame.path = std::move(folder.path);
     frame.device = folder.device;
     frame.depth = folder.depth;
-    auto listed = read_names(frame.fd.get(), frame.names);
+    auto listed = read_names(frame.fd.get(), listing_buffer_, frame.names);
     std::optional<WalkItem> error;
     if (!listed) error = WalkError{frame.path, listed.error(), frame.depth};
     if (frame.names.empty()) return error;
@@ -206,6 +207,10 @@ class DirectoryWalker::Impl {
   std::optional<Pending> pending_;
   std::vector<Frame> stack_;
   std::size_t open_folders_ = 0;
+  // Raw listing records, reused for every folder.
+  std::unique_ptr<char[]> listing_storage_ =
+      std::make_unique_for_overwrite<char[]>(kListingBufferBytes);
+  std::span<char> listing_buffer_{listing_storage_.get(), kListingBufferBytes};
 };
 
 DirectoryWalker::DirectoryWalker(std::string root, std::size_t max_depth)

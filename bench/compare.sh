@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# compare.sh DIR: times scan_bench (deep and fast) beside jdupes, rmlint and fdupes on the
+# same tree, warm cache, runs interleaved; prints the medians, the ratios, the peak memory
+# of scan_bench, and whether the deep mode's groups equal jdupes' groups.
+#
+# Environment: RUNS (default 5), SCAN_BENCH (default build/release/bin/scan_bench),
+# PEERS (default "jdupes rmlint fdupes"; drop a slow one to save time).
+set -euo pipefail
+
+if [[ $# -ne 1 || ! -d $1 ]]; then
+  echo "usage: $0 DIR" >&2
+  exit 2
+fi
+dir=$1
+here=$(cd "$(dirname "$0")" && pwd)
+bench=${SCAN_BENCH:-$here/../build/release/bin/scan_bench}
+runs=${RUNS:-5}
+peers=${PEERS:-jdupes rmlint fdupes}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+[[ -x $bench ]] || { echo "scan_bench not found at $bench (build the release preset)" >&2; exit 1; }
+for peer in $peers; do
+  command -v "$peer" >/dev/null || { echo "$peer is missing (run scripts/install-deps)" >&2; exit 1; }
+done
+
+# name -> command; every command prints to stdout, which is thrown away.
+declare -A commands=(
+  [deep]="$bench --mode deep $(printf %q "$dir")"
+  [fast]="$bench --mode fast $(printf %q "$dir")"
+  [jdupes]="jdupes -r -H -q $(printf %q "$dir")"
+  [rmlint]="rmlint -T df -o fdupes:/dev/null $(printf %q "$dir")"
+  [fdupes]="fdupes -r -H -q $(printf %q "$dir")"
+)
+tools=(deep fast $peers)
+
+# Wall time of one run in microseconds.
+time_run() {
+  local start end
+  start=$(date +%s%N)
+  (cd "$work" && eval "$1") >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Warm the page cache and every program once.
+for tool in "${tools[@]}"; do time_run "${commands[$tool]}" >/dev/null; done
+
+for ((run = 1; run <= runs; ++run)); do
+  for tool in "${tools[@]}"; do time_run "${commands[$tool]}" >>"$work/$tool.times"; done
+done
+
+declare -A medians
+files=$(find "$dir" -type f | wc -l)
+bytes=$(du -sb "$dir" | cut -f1)
+echo "tree: $dir ($files files, $bytes bytes); $runs runs each, interleaved, warm cache"
+echo "median wall time (s):"
+for tool in "${tools[@]}"; do
+  medians[$tool]=$(median <"$work/$tool.times")
+  printf '  %-7s %8.3f   %s\n' "$tool" "$(awk -v m="${medians[$tool]}" 'BEGIN { print m / 1e6 }')" \
+    "${commands[$tool]}"
+done
+echo "ratios (scan_bench / peer; below 1 is faster):"
+for mode in deep fast; do
+  line="  $mode:"
+  for peer in $peers; do
+    line+=$(awk -v a="${medians[$mode]}" -v b="${medians[$peer]}" -v p="$peer" \
+      'BEGIN { printf "  %s %.3f", p, a / b }')
+  done
+  echo "$line"
+done
+
+for mode in deep fast; do
+  kb=$(/usr/bin/time -f %M "$bench" --mode "$mode" "$dir" 2>&1 >/dev/null | tail -1)
+  echo "peak memory of scan_bench --mode $mode: $((kb / 1024)) MB"
+done
+
+# Deep groups against jdupes' groups, both as: paths relative to DIR sorted bytewise and
+# joined by a tab, one group a line, lines sorted bytewise.
+"$bench" --mode deep --groups-out "$work/deep.groups" "$dir" >/dev/null
+jdupes -r -H -q -0 "$dir" >"$work/jdupes.raw"
+python3 - "$dir" "$work/jdupes.raw" "$work/jdupes.groups" <<'EOF'
+import os, sys
+root, raw, out = sys.argv[1], sys.argv[2], sys.argv[3]
+prefix = os.fsencode(root.rstrip('/') + '/')
+data = open(raw, 'rb').read()
+lines = []
+for group in data.split(b'\0\0'):
+    paths = [p for p in group.split(b'\0') if p]
+    if len(paths) < 2:
+        continue
+    rel = sorted(p[len(prefix):] if p.startswith(prefix) else p for p in paths)
+    lines.append(b'\t'.join(rel))
+with open(out, 'wb') as f:
+    f.writelines(line + b'\n' for line in sorted(lines))
+EOF
+count=$(wc -l <"$work/deep.groups")
+if cmp -s "$work/deep.groups" "$work/jdupes.groups"; then
+  echo "deep groups equal jdupes' groups: yes ($count groups)"
+else
+  echo "deep groups equal jdupes' groups: NO (deep $count, jdupes $(wc -l <"$work/jdupes.groups"))"
+  diff "$work/deep.groups" "$work/jdupes.groups" | head -20
+  exit 1
+fi

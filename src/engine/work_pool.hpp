@@ -1,0 +1,25 @@
+// The process-wide work-stealing pool (oneTBB), behind two calls: one job that nobody
+// waits for, and a loop over parts that returns when every part is done.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "shell/task.hpp"
+
+namespace pairloom::engine {
+
+// How many threads the pool runs work on at once.
+std::size_t pool_concurrency();
+
+// Has the pool start its threads now, so that work handed to it soon finds them running.
+void warm_up_pool();
+
+// Runs `job` once on one of the pool's threads and returns at once.
+void spawn_pool_job(shell::Task job);
+
+// Runs body(part) for every part in [0, parts), each part on whichever pool thread is idle;
+// returns when all are done. Called from a pool job, the calling thread takes parts too.
+void run_in_parts(std::size_t parts, const std::function<void(std::size_t)>& body);
+
+}  // namespace pairloom::engine

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
 const pictures = (folders) => join(folders.home, "Pictures");
@@ -16,12 +16,7 @@ sessionTest(
     }
     await s.open();
     const start = s.page.getByRole("button", { name: "Start Scan" });
-    const placeholder = s.page.locator("[data-scan-view-placeholder]");
-    await start.or(placeholder).waitFor();
-    if ((await placeholder.count()) > 0) {
-      s.skip("the duplicate scan view is still the stand-in");
-      return;
-    }
+    await start.waitFor();
     await s.screenshot("scan-view");
 
     await start.click();
@@ -34,7 +29,8 @@ sessionTest(
     await dialog.getByText("Size in Bytes").waitFor();
     const path = s.requests("get_file_properties")[0].args.path;
     assert.ok(path.startsWith(root), `${path} lies in the scanned folder`);
-    assert.equal(await dialog.getByRole("heading", { level: 3 }).innerText(), "holiday.jpg");
+    // Which copy comes first is the walk's listing order; the heading names that one.
+    assert.equal(await dialog.getByRole("heading", { level: 3 }).innerText(), basename(path));
     assert.equal(await dialog.getByText("5,000 bytes").count(), 1);
     assert.equal(await dialog.getByText(path, { exact: true }).count(), 1);
     await s.screenshot("file-properties");

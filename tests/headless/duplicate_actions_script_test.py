@@ -16,6 +16,8 @@ import tempfile
 import threading
 import urllib.parse
 
+from private_session import private_environment, write
+
 
 def snapshot(folder):
     """Every file below the folder, relative path to content digest."""
@@ -30,12 +32,6 @@ def snapshot(folder):
 
 def digest(text):
     return hashlib.sha256(text.encode()).hexdigest()
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
 
 
 class Host:
@@ -86,14 +82,7 @@ def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="pairloom-headless-")
     try:
-        env = dict(os.environ)
-        for variable, folder in [("HOME", "home"), ("TMPDIR", "tmp"), ("XDG_DATA_HOME", "data"),
-                                 ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_DIRS", "system-data"),
-                                 ("XDG_CONFIG_DIRS", "system-config"),
-                                 ("XDG_RUNTIME_DIR", "runtime")]:
-            os.makedirs(os.path.join(root, folder), mode=0o700)
-            env[variable] = os.path.join(root, folder)
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(root, "no-bus")
+        env = private_environment(root)
 
         tree = os.path.join(root, "tree")
         dest = os.path.join(root, "dest")

@@ -13,26 +13,14 @@ import sys
 import tempfile
 import time
 
-
-def write(path, text, mode=0o644):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, mode)
+from private_session import private_environment, write
 
 
 def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="pairloom-reveal-")
     try:
-        env = dict(os.environ)
-        for variable, folder in [("HOME", "home"), ("TMPDIR", "tmp"), ("XDG_DATA_HOME", "data"),
-                                 ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_DIRS", "system-data"),
-                                 ("XDG_CONFIG_DIRS", "system-config"),
-                                 ("XDG_RUNTIME_DIR", "runtime")]:
-            os.makedirs(os.path.join(root, folder), mode=0o700)
-            env[variable] = os.path.join(root, folder)
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(root, "no-bus")
+        env = private_environment(root)
 
         revealed = os.path.join(root, "revealed")
         handler = os.path.join(root, "file-manager")

@@ -28,6 +28,9 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],
+    // CI runs these beside the native and browser suites on a shared machine; the large-group
+    // case can take several seconds there.
+    testTimeout: 30_000,
     restoreMocks: true,
   },
 });

@@ -3,6 +3,8 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
 import {
+  checkbox,
+  checkedPaths,
   disk,
   duplicatesOf,
   finishScan,
@@ -21,12 +23,6 @@ beforeEach(() => {
 });
 afterEach(removeHost);
 
-const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
-const checkedPaths = () =>
-  screen
-    .queryAllByRole("checkbox")
-    .filter((box) => (box as HTMLInputElement).checked)
-    .map((box) => box.closest("label")!.textContent);
 const card = (title: string) => screen.getByRole("region", { name: title });
 const removeButton = () => screen.getByRole("button", { name: /^(Remove|Processing\.\.\.)$/ });
 

@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
 import { defaultExclusions, exclusionsStorageKey } from "../preferences/exclusions";
 import {
+  checkbox,
+  checkedPaths,
   disk,
   duplicatesOf,
   finishScan,
@@ -22,12 +24,6 @@ beforeEach(() => {
 });
 afterEach(removeHost);
 
-const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
-const checkedPaths = () =>
-  screen
-    .queryAllByRole("checkbox")
-    .filter((box) => (box as HTMLInputElement).checked)
-    .map((box) => box.closest("label")!.textContent);
 const targetButton = () => document.querySelector<HTMLElement>('aside button[aria-haspopup="menu"]')!;
 
 describe("choosing what to scan", () => {

@@ -1,6 +1,7 @@
 import { Check } from "lucide-react";
 import { CloseGlyph } from "../components/CloseGlyph";
 import type { ScanMode } from "../ipc";
+import { ScanViewBackdrop } from "./ScanViewBackdrop";
 
 interface ScanModeDialogProps {
   scanMode: ScanMode;
@@ -24,7 +25,7 @@ const modes: readonly { mode: ScanMode; title: string; text: string }[] = [
 
 export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: ScanModeDialogProps) {
   return (
-    <div className="absolute inset-0 z-60 flex items-center justify-center bg-black/40">
+    <ScanViewBackdrop layer="z-60">
       <div
         role="dialog"
         aria-modal="true"
@@ -83,6 +84,6 @@ export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: Sca
           </button>
         </footer>
       </div>
-    </div>
+    </ScanViewBackdrop>
   );
 }

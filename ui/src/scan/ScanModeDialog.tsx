@@ -1,5 +1,5 @@
 import { Check } from "lucide-react";
-import { CloseGlyph } from "../components/CloseGlyph";
+import { CloseButton } from "../components/CloseButton";
 import type { ScanMode } from "../ipc";
 import { ScanViewBackdrop } from "./ScanViewBackdrop";
 
@@ -36,14 +36,7 @@ export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: Sca
           <h2 id="scan-mode-title" className="text-sm font-bold text-gray-800">
             Select Scan Mode
           </h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="text-gray-400 transition-colors hover:text-gray-600"
-          >
-            <CloseGlyph />
-          </button>
+          <CloseButton onClose={onClose} />
         </header>
         <div className="flex gap-4 p-6">
           {modes.map(({ mode, title, text }) => {

@@ -1,4 +1,4 @@
-/** A 12-pixel outline icon drawn from one path, in the current text colour. */
+/** A 12-pixel line icon: one stroked path in the current text colour. */
 export function OutlineIcon({ path, className }: { path: string; className?: string }) {
   return (
     <svg

@@ -1,7 +1,8 @@
 import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
+import { freshPerTest } from "../test/freshPerTest";
 import { defaultExclusions, exclusionsStorageKey } from "../preferences/exclusions";
 import {
   checkbox,
@@ -14,15 +15,13 @@ import {
   renderScanView,
   startScan,
   summaryOf,
-  type ScanHost,
 } from "./scanTestHost";
 
-let scan: ScanHost;
-beforeEach(() => {
-  scan = installScanHost();
+const scan = freshPerTest(() => {
+  const fresh = installScanHost();
   window.localStorage.clear();
-});
-afterEach(removeHost);
+  return fresh;
+}, removeHost);
 
 const targetButton = () => document.querySelector<HTMLElement>('aside button[aria-haspopup="menu"]')!;
 

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { X } from "lucide-react";
+import { CloseButton } from "./CloseButton";
 
 interface CardFrameProps {
   title: string;
@@ -15,14 +16,9 @@ export function CardFrame({ title, widthClass, onClose, children }: CardFramePro
     <div className={`${widthClass} overflow-hidden rounded-xl bg-white shadow-2xl`}>
       <div className="flex items-center justify-between border-b border-gray-100 bg-gray-50/50 px-4 py-3">
         <h2 className="text-sm font-bold text-gray-800">{title}</h2>
-        <button
-          type="button"
-          aria-label="Close"
-          onClick={onClose}
-          className="text-gray-400 transition-colors hover:text-gray-600"
-        >
+        <CloseButton onClose={onClose}>
           <X size={14} />
-        </button>
+        </CloseButton>
       </div>
       {children}
     </div>

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
-import { CloseGlyph } from "./CloseGlyph";
 import { ModalOverlay } from "./ModalOverlay";
+import { SheetHeader } from "./SheetHeader";
 
 interface SheetFrameProps {
   title: string;
@@ -17,17 +17,7 @@ export function SheetFrame({ title, widthClass, onClose, children }: SheetFrameP
       <div
         className={`${widthClass} overflow-hidden rounded-lg border border-mac-gray-border bg-[#ececec] shadow-xl`}
       >
-        <div className="relative flex h-10 items-center justify-center border-b border-mac-gray-border bg-linear-to-b from-[#f5f5f5] to-[#e8e8e8]">
-          <h2 className="text-sm font-semibold text-mac-text">{title}</h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="absolute right-3 text-gray-400 transition-colors hover:text-gray-600"
-          >
-            <CloseGlyph />
-          </button>
-        </div>
+        <SheetHeader title={title} onClose={onClose} />
         <div className="bg-white">{children}</div>
       </div>
     </ModalOverlay>

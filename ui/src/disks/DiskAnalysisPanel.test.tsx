@@ -1,20 +1,13 @@
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { DiskAnalysis } from "../ipc";
 import { exclusionsStorageKey } from "../preferences/exclusions";
-import { installFakeHost, removeHost, type FakeHost } from "../test/fakeHost";
+import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { disk, sentCount } from "../test/hostReplies";
 import { DiskAnalysisPanel } from "./DiskAnalysisPanel";
 
-let host: FakeHost;
-beforeEach(() => {
-  host = installFakeHost();
-});
-afterEach(() => {
-  removeHost();
-  localStorage.clear();
-});
+const host = fakeHostPerTest();
 
 const analysis: DiskAnalysis = {
   folders: [

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Clock, File as FileIcon, HardDrive, Hash } from "lucide-react";
 import { getFileProperties, type FileProperties } from "../ipc";
-import { CloseGlyph } from "../components/CloseGlyph";
 import { ModalOverlay } from "../components/ModalOverlay";
 import { RingSpinner } from "../components/RingSpinner";
+import { SheetHeader } from "../components/SheetHeader";
 
 interface FilePropertiesDialogProps {
   isOpen: boolean;
@@ -108,17 +108,12 @@ export function FilePropertiesDialog({ isOpen, filePath, onClose }: FileProperti
   return (
     <ModalOverlay label="File Properties" className="z-60 bg-black/30 p-4">
       <div className="w-100 overflow-hidden rounded-lg border border-gray-200 bg-white shadow-2xl">
-        <div className="relative flex h-10 items-center justify-center border-b border-gray-300 bg-linear-to-b from-[#f5f5f5] to-[#e8e8e8]">
-          <h2 className="text-xs font-semibold text-gray-800">File Properties</h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="absolute right-3 text-gray-400 transition-colors hover:text-gray-600"
-          >
-            <CloseGlyph />
-          </button>
-        </div>
+        <SheetHeader
+          title="File Properties"
+          onClose={onClose}
+          borderClass="border-gray-300"
+          titleClass="text-xs font-semibold text-gray-800"
+        />
         <div className="bg-[#fdfdfd] p-5">{content}</div>
         <div className="flex justify-end border-t border-gray-200 bg-gray-50 px-4 py-3">
           <button

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { CloseGlyph } from "../components/CloseGlyph";
+import { CloseButton } from "../components/CloseButton";
 import { ModalOverlay } from "../components/ModalOverlay";
 import { helpTopics, type HelpTopic } from "./helpTopics";
 
@@ -20,14 +20,7 @@ export function HelpDialog({ isOpen, onClose }: HelpDialogProps) {
       <div className="flex h-125 w-175 flex-col overflow-hidden rounded bg-white shadow-md">
         <div className="flex h-10 shrink-0 items-center justify-between border-b border-gray-200 bg-gray-50 px-4">
           <h2 className="text-sm font-semibold text-gray-800">Help &amp; Documentation</h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="text-gray-500 transition-colors hover:text-gray-800"
-          >
-            <CloseGlyph />
-          </button>
+          <CloseButton onClose={onClose} className="text-gray-500 transition-colors hover:text-gray-800" />
         </div>
         <div className="flex min-h-0 flex-1">
           <nav aria-label="Help topics" className="w-48 shrink-0 border-r border-gray-200 bg-gray-50 py-2">

@@ -1,20 +1,13 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { JunkReport } from "../ipc";
 import { exclusionsStorageKey } from "../preferences/exclusions";
-import { installFakeHost, removeHost, type FakeHost } from "../test/fakeHost";
+import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { refuse, reply, sentCount } from "../test/hostReplies";
 import { JunkCleanerDialog } from "./JunkCleanerDialog";
 
-let host: FakeHost;
-beforeEach(() => {
-  host = installFakeHost();
-});
-afterEach(() => {
-  removeHost();
-  localStorage.clear();
-});
+const host = fakeHostPerTest();
 
 function report(bytes: number, text: string): JunkReport {
   return { totalSizeStr: text, categories: [{ name: "Temporary Files", sizeStr: text, size_bytes: bytes }] };

@@ -1,19 +1,12 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import { installFakeHost, removeHost, type FakeHost } from "../test/fakeHost";
+import { expect, it, vi } from "vitest";
+import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { refuse, reply } from "../test/hostReplies";
 import { exclusionsStorageKey } from "./exclusions";
 import { PreferencesDialog } from "./PreferencesDialog";
 
-let host: FakeHost;
-beforeEach(() => {
-  host = installFakeHost();
-});
-afterEach(() => {
-  removeHost();
-  localStorage.clear();
-});
+const host = fakeHostPerTest();
 
 const shownFolders = () =>
   within(screen.getByRole("list", { name: "Excluded folders" }))

@@ -1,5 +1,6 @@
 import { Check } from "lucide-react";
 import { ScanSpinner } from "./ScanSpinner";
+import { ScanViewBackdrop } from "./ScanViewBackdrop";
 import type { ActionProgressState } from "./useScanSession";
 
 interface ActionProgressOverlayProps {
@@ -9,7 +10,7 @@ interface ActionProgressOverlayProps {
 
 export function ActionProgressOverlay({ progress, onDone }: ActionProgressOverlayProps) {
   return (
-    <div className="absolute inset-0 z-70 flex items-center justify-center bg-black/40">
+    <ScanViewBackdrop layer="z-70">
       <div
         role="dialog"
         aria-modal="true"
@@ -43,6 +44,6 @@ export function ActionProgressOverlay({ progress, onDone }: ActionProgressOverla
           </>
         )}
       </div>
-    </div>
+    </ScanViewBackdrop>
   );
 }

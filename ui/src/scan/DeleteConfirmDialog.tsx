@@ -1,4 +1,5 @@
 import { Trash2 } from "lucide-react";
+import { ScanViewBackdrop } from "./ScanViewBackdrop";
 
 interface DeleteConfirmDialogProps {
   selectedCount: number;
@@ -8,7 +9,7 @@ interface DeleteConfirmDialogProps {
 
 export function DeleteConfirmDialog({ selectedCount, onCancel, onConfirm }: DeleteConfirmDialogProps) {
   return (
-    <div className="absolute inset-0 z-60 flex items-center justify-center bg-black/40">
+    <ScanViewBackdrop layer="z-60">
       <div
         role="alertdialog"
         aria-modal="true"
@@ -40,6 +41,6 @@ export function DeleteConfirmDialog({ selectedCount, onCancel, onConfirm }: Dele
           </button>
         </footer>
       </div>
-    </div>
+    </ScanViewBackdrop>
   );
 }

@@ -1,8 +1,11 @@
 import { act, fireEvent, renderHook, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
+import { freshPerTest } from "../test/freshPerTest";
 import {
+  checkbox,
+  checkedPaths,
   disk,
   duplicatesOf,
   finishScan,
@@ -10,23 +13,12 @@ import {
   installScanHost,
   renderScanView,
   summaryOf,
-  type ScanHost,
 } from "./scanTestHost";
 import { rowPitch } from "./FileRow";
 import { useScanSession } from "./useScanSession";
 
-let scan: ScanHost;
-beforeEach(() => {
-  scan = installScanHost();
-});
-afterEach(removeHost);
+const scan = freshPerTest(installScanHost, removeHost);
 
-const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
-const checkedPaths = () =>
-  screen
-    .queryAllByRole("checkbox")
-    .filter((box) => (box as HTMLInputElement).checked)
-    .map((box) => box.closest("label")!.textContent);
 const card = (title: string) => screen.getByRole("region", { name: title });
 const removeButton = () => screen.getByRole("button", { name: /^(Remove|Processing\.\.\.)$/ });
 

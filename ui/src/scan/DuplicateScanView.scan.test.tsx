@@ -1,9 +1,12 @@
 import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
+import { freshPerTest } from "../test/freshPerTest";
 import { defaultExclusions, exclusionsStorageKey } from "../preferences/exclusions";
 import {
+  checkbox,
+  checkedPaths,
   disk,
   duplicatesOf,
   finishScan,
@@ -12,22 +15,14 @@ import {
   renderScanView,
   startScan,
   summaryOf,
-  type ScanHost,
 } from "./scanTestHost";
 
-let scan: ScanHost;
-beforeEach(() => {
-  scan = installScanHost();
+const scan = freshPerTest(() => {
+  const fresh = installScanHost();
   window.localStorage.clear();
-});
-afterEach(removeHost);
+  return fresh;
+}, removeHost);
 
-const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
-const checkedPaths = () =>
-  screen
-    .queryAllByRole("checkbox")
-    .filter((box) => (box as HTMLInputElement).checked)
-    .map((box) => box.closest("label")!.textContent);
 const targetButton = () => document.querySelector<HTMLElement>('aside button[aria-haspopup="menu"]')!;
 
 describe("choosing what to scan", () => {

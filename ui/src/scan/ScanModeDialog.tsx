@@ -1,6 +1,7 @@
 import { Check } from "lucide-react";
-import { CloseGlyph } from "../components/CloseGlyph";
+import { CloseButton } from "../components/CloseButton";
 import type { ScanMode } from "../ipc";
+import { ScanViewBackdrop } from "./ScanViewBackdrop";
 
 interface ScanModeDialogProps {
   scanMode: ScanMode;
@@ -24,7 +25,7 @@ const modes: readonly { mode: ScanMode; title: string; text: string }[] = [
 
 export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: ScanModeDialogProps) {
   return (
-    <div className="absolute inset-0 z-60 flex items-center justify-center bg-black/40">
+    <ScanViewBackdrop layer="z-60">
       <div
         role="dialog"
         aria-modal="true"
@@ -35,14 +36,7 @@ export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: Sca
           <h2 id="scan-mode-title" className="text-sm font-bold text-gray-800">
             Select Scan Mode
           </h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="text-gray-400 transition-colors hover:text-gray-600"
-          >
-            <CloseGlyph />
-          </button>
+          <CloseButton onClose={onClose} />
         </header>
         <div className="flex gap-4 p-6">
           {modes.map(({ mode, title, text }) => {
@@ -83,6 +77,6 @@ export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: Sca
           </button>
         </footer>
       </div>
-    </div>
+    </ScanViewBackdrop>
   );
 }

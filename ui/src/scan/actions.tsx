@@ -2,6 +2,7 @@
 import { Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
 import type { DuplicateAction } from "../ipc";
+import { OutlineIcon } from "./OutlineIcon";
 
 export interface ActionChoice {
   value: DuplicateAction;
@@ -10,24 +11,6 @@ export interface ActionChoice {
   menuEntry: string;
   icon: ReactNode;
   progressText: string;
-}
-
-function OutlineIcon({ path }: { path: string }) {
-  return (
-    <svg
-      width={12}
-      height={12}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      <path d={path} />
-    </svg>
-  );
 }
 
 const folderPath = "M3 7v10a2 2 0 002 2h14a2 2 0 002-2V9a2 2 0 00-2-2h-6l-2-2H5a2 2 0 00-2 2z";

@@ -83,6 +83,15 @@ export function renderScanView(props: Partial<DuplicateScanViewProps> = {}) {
   return { ...view, rerenderWith };
 }
 
+export const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
+
+/** The labels of the ticked file rows, top to bottom. */
+export const checkedPaths = () =>
+  screen
+    .queryAllByRole("checkbox")
+    .filter((box) => (box as HTMLInputElement).checked)
+    .map((box) => box.closest("label")!.textContent);
+
 /** Opens the mode dialog and starts a scan; the host has answered advanced_scan. */
 export async function startScan(scan: ScanHost, mode: "Fast Scan" | "Deep Scan" = "Fast Scan") {
   const user = userEvent.setup();

@@ -61,7 +61,10 @@ std::uint64_t remove_junk(const std::filesystem::path& folder,
                           std::span<const std::string> exclusions) {
   std::uint64_t freed = 0;
   for_each_junk_file(folder, exclusions, [&](const platform::WalkEntry& entry) {
-    if (platform::remove_file(entry.path).ok()) freed += entry.length;
+    // Reached again from the folder itself: a folder on the way may have been swapped for
+    // a link since the walk, and the removal must not follow it out of the folder.
+    const auto relative = std::filesystem::path(entry.path).lexically_relative(folder);
+    if (platform::remove_own_file_below(folder, relative).ok()) freed += entry.length;
   });
   return freed;
 }

@@ -92,7 +92,8 @@ std::optional<Batch> confirm_fast(SizeBucket& bucket, const ScanStopToken& stop)
 }
 
 // The digest of one range of a file: up to kDeepChunkBytes from `offset`, never beyond the
-// size the walk saw. Nothing when the file cannot be opened, positioned or read.
+// size the walk saw. Nothing when the file cannot be opened, positioned or read, or when the
+// range ends the file and the file goes on beyond it.
 std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t size,
                                          std::uint64_t offset, std::span<std::byte> buffer,
                                          const ScanStopToken& stop) {
@@ -113,6 +114,12 @@ std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t 
     if (*got == 0) break;
     hasher.update(buffer.first(*got));
     chunk += *got;
+  }
+  // Bytes past the size the walk saw mean the file has grown since: what was added is
+  // compared with nothing, so the file takes no further part.
+  if (offset + chunk == size && !stop.stop_requested()) {
+    auto beyond = file->read(buffer.first(1));
+    if (!beyond || *beyond != 0) return std::nullopt;
   }
   return hasher.finalize();
 }

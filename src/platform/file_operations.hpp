@@ -30,6 +30,12 @@ class [[nodiscard]] FileOutcome {
 // Removes a file permanently, read-only or not. Never removes a folder.
 FileOutcome remove_file(const std::filesystem::path& path);
 
+// Removes the regular file `relative` below `folder` when the current user owns it. The
+// folders between are entered without following links, so a folder swapped for a link
+// after the file was found cannot lead the removal anywhere else.
+FileOutcome remove_own_file_below(const std::filesystem::path& folder,
+                                  const std::filesystem::path& relative);
+
 // Renames `from` to `to`, failing with name_taken when `to` exists; never replaces it.
 // Fails (kind other) between file systems.
 FileOutcome rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "../support/hermetic_environment.hpp"
 #include "../support/record_printers.hpp"
 #include "platform/linux/unique_fd.hpp"
@@ -16,6 +19,7 @@ namespace pairloom {
 namespace {
 
 using platform::FileTime;
+using testing::read_text_file;
 using testing::ScratchFolder;
 namespace fs = std::filesystem;
 
@@ -138,6 +142,36 @@ TEST(JunkFiles, AnEmptyOrMissingTemporaryFolderHasNoJunk) {
   fs::remove(scratch.temp_folder());
   EXPECT_EQ(scan_junk({}).categories.size(), 1u);
   EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.0 KB of space.");
+}
+
+TEST(JunkFiles, CleanNeverFollowsAFolderSwappedForALinkDuringTheWalk) {
+  ScratchFolder scratch;
+  const fs::path kept = scratch.file("elsewhere/note.txt", "not junk");
+  const fs::path junk = scratch.folder("tmp");
+  const fs::path real = scratch.folder("tmp/d/sub");
+  fs::create_directory_symlink(kept.parent_path(), junk / "d" / "link");
+  // Follows the real folder through every swap, to put a stale file back into it.
+  const platform::UniqueFd real_fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(real_fd.valid());
+
+  // "sub" is the real folder and the link by turns while the clean runs.
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const fs::path a = junk / "d" / "sub";
+    const fs::path b = junk / "d" / "link";
+    while (!done.load()) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  });
+  for (int round = 0; round < 3000 && fs::exists(kept); ++round) {
+    const platform::UniqueFd file(
+        ::openat(real_fd.get(), "note.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const struct timespec old[2] = {{0, 0}, {1'000'000'000, 0}};
+    if (file.valid()) ::futimens(file.get(), old);
+    (void)remove_junk(junk, {});
+  }
+  done.store(true);
+  swapper.join();
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_EQ(read_text_file(kept), "not junk");
 }
 
 }  // namespace

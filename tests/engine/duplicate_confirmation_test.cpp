@@ -162,14 +162,21 @@ TEST(ConfirmDuplicatesTest, DeepModeNarrowsCandidateSetsPassByPass) {
   EXPECT_THAT(batches[0][0].files, ElementsAre(c, d));
 }
 
-TEST(ConfirmDuplicatesTest, DeepModeComparesTheSizeTheWalkSaw) {
+TEST(ConfirmDuplicatesTest, DeepModeDropsAFileWhoseSizeChangedSinceTheWalk) {
   TempTree tree;
   const std::string common = pattern_bytes(3000, 20);
-  // Grown since the walk: only the first 3,000 bytes count.
+  // Grown since the walk: the added bytes are compared with nothing, so a grown file never
+  // joins a group, whether the first 3,000 bytes match or not.
   const std::string grown_a = tree.write("grown-a", common + "tail one");
   const std::string grown_b = tree.write("grown-b", common + "another tail");
-  EXPECT_THAT(files_of(confirm({3000, {grown_a, grown_b}}, "deep")),
-              ElementsAre(ElementsAre(grown_a, grown_b)));
+  const std::string unchanged = tree.write("unchanged", common);
+  EXPECT_THAT(confirm({3000, {grown_a, grown_b, unchanged}}, "deep"), IsEmpty());
+  const std::string big = pattern_bytes(2 * kMiB, 21);
+  const std::string big_grown = tree.write("big-grown", big + "x");
+  const std::string big_a = tree.write("big-a", big);
+  const std::string big_b = tree.write("big-b", big);
+  EXPECT_THAT(files_of(confirm({2 * kMiB, {big_grown, big_a, big_b}}, "deep")),
+              ElementsAre(ElementsAre(big_a, big_b)));
 
   // Shrunk since the walk: it reaches its end early and leaves its partner.
   const std::string whole = tree.write("whole", common);

@@ -56,6 +56,26 @@ FileOutcome remove_file(const std::filesystem::path& path) {
   return {};
 }
 
+FileOutcome remove_own_file_below(const std::filesystem::path& folder,
+                                  const std::filesystem::path& relative) {
+  const std::filesystem::path name = relative.filename();
+  if (name.empty() || relative.is_absolute()) return failure(EINVAL);
+  UniqueFd at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!at.valid()) return failure(errno);
+  for (const auto& part : relative.parent_path()) {
+    if (part == "..") return failure(EINVAL);
+    at =
+        UniqueFd(::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!at.valid()) return failure(errno);
+  }
+  struct stat info {};
+  if (::fstatat(at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return failure(errno);
+  if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  if (info.st_uid != ::geteuid()) return failure(EPERM);
+  if (::unlinkat(at.get(), name.c_str(), 0) != 0) return failure(errno);
+  return {};
+}
+
 FileOutcome rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     return failure(errno);

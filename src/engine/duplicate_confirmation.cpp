@@ -179,6 +179,29 @@ std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
 
 }  // namespace
 
+namespace {
+
+// Names that are not valid UTF-8 reach us with U+FFFD in place of their bad bytes, so two
+// files can share one text, and a real file may bear it too: all of them open that one
+// file. Listing it twice would offer the only copy for removal as its own duplicate.
+void drop_repeated_replaced_paths(std::vector<std::string>& paths) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::vector<std::string_view> seen;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const bool replaced = paths[i].find(kReplacement) != std::string::npos;
+    if (replaced) {
+      if (std::find(seen.begin(), seen.end(), paths[i]) != seen.end()) continue;
+    }
+    if (kept != i) paths[kept] = std::move(paths[i]);
+    if (replaced) seen.push_back(paths[kept]);
+    ++kept;
+  }
+  paths.resize(kept);
+}
+
+}  // namespace
+
 std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
   // By size, and by walk order within a size.
   std::vector<std::pair<std::uint64_t, std::size_t>> order;
@@ -196,7 +219,8 @@ std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
       for (std::size_t i = first; i < last; ++i) {
         bucket.paths.push_back(std::move(sizes.files_[order[i].second].path));
       }
-      buckets.push_back(std::move(bucket));
+      drop_repeated_replaced_paths(bucket.paths);
+      if (bucket.paths.size() >= 2) buckets.push_back(std::move(bucket));
     }
     first = last;
   }

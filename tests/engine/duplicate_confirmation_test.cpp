@@ -251,6 +251,22 @@ TEST(KeepMultiFileSizesTest, KeepsOnlySizesSharedByTwoOrMorePathsInWalkOrder) {
   EXPECT_THAT(buckets[1].paths, ElementsAre("c", "a", "b"));
 }
 
+TEST(KeepMultiFileSizesTest, ListsAReplacedNameOnlyOnceSoAFileIsNeverItsOwnCopy) {
+  // "/d/a\xff", "/d/a\xfe" and a real "/d/a\uFFFD" all reach the scan as one text.
+  const std::string replaced = "/d/a\xEF\xBF\xBD";
+  SizeMap sizes;
+  sizes.add(10, replaced);
+  sizes.add(10, replaced);
+  sizes.add(20, replaced + "2");
+  sizes.add(20, replaced + "2");
+  sizes.add(20, "/d/b");
+  sizes.add(20, replaced + "2");
+  auto buckets = keep_multi_file_sizes(std::move(sizes));
+  ASSERT_EQ(buckets.size(), 1u);
+  EXPECT_EQ(buckets[0].size, 20u);
+  EXPECT_THAT(buckets[0].paths, ElementsAre(replaced + "2", "/d/b"));
+}
+
 TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream) {
   TempTree tree;
   std::vector<SizeBucket> buckets;

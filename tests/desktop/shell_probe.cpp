@@ -109,6 +109,12 @@ std::string probe_script(std::string_view mode) {
       check("link " + c[0], event.defaultPrevented === c[3], event.defaultPrevented);
     });
 
+    // Only the URL's path picks the asset: a stray "%" in the query leaves it as it is.
+    var icon = await (await fetch("icon.png")).blob();
+    var iconWithQuery = await (await fetch("icon.png?v=100%")).blob();
+    check("asset with a stray % in the query", icon.size > 1000 && iconWithQuery.size === icon.size,
+          icon.size + " " + iconWithQuery.size);
+
     var origin = location.origin;
     try { location.href = "https://example.org/"; } catch (e) {}
     await sleep(300);

@@ -18,8 +18,15 @@ void free_bytes(gpointer data) {
 }
 
 // The path of the URI as it was sent, still percent-encoded: the request rule decodes it.
+// Relaxed, because a "%" that starts no escape (in the path, query or fragment) is valid in
+// a web URL and must not make the whole request fall back to the application page.
 std::string encoded_path(const gchar* uri) {
-  GUri* parsed = uri != nullptr ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
+  GUri* parsed =
+      uri != nullptr
+          ? g_uri_parse(uri,
+                        static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED),
+                        nullptr)
+          : nullptr;
   if (parsed == nullptr) return "/";
   std::string path = g_uri_get_path(parsed);
   g_uri_unref(parsed);

@@ -13,12 +13,8 @@ namespace {
 
 using platform::FileTime;
 using testing::ScratchFolder;
+using testing::set_modified;
 namespace fs = std::filesystem;
-
-void set_modified(const fs::path& path, std::int64_t seconds, long nanoseconds) {
-  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 TEST(FileProperties, TakesTheFinalNameOrElseTheWholePath) {
   const std::pair<const char*, const char*> cases[] = {

@@ -9,10 +9,12 @@
 // and removes it and restores both at the end.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <string>
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
 namespace pairloom::testing {
 
@@ -149,5 +152,11 @@ class ScratchFolder {
   std::string saved_tmpdir_;
   std::string saved_config_;
 };
+
+// Sets both access and modification time of a fixture file.
+inline void set_modified(const fs::path& path, std::int64_t seconds, long nanoseconds) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
 
 }  // namespace pairloom::testing

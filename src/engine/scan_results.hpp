@@ -11,6 +11,16 @@
 
 namespace pairloom::engine {
 
+// Which file a scanned path named when the scan compared it. An action checks it before it
+// touches the path, so a file swapped in since the scan is never the one acted on.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One set of files with identical content. Field order is the key order of its JSON form.
 struct DuplicateGroup {
   std::string hash_or_name;
@@ -18,12 +28,25 @@ struct DuplicateGroup {
   std::uint64_t total_wasted_size = 0;  // file_size x (files - 1)
   std::string sizeStr;                  // format_size of total_wasted_size
   std::vector<std::string> files;       // the first is the copy kept by default
+  // The engine's own record, never sent to the page: which file each path of `files` named
+  // when the scan compared it, at the same index. Empty where a caller built the group
+  // without a scan.
+  std::vector<FileIdentity> identities;
 
-  bool operator==(const DuplicateGroup&) const = default;
+  // The page's record: the identities are not part of what a group is.
+  bool operator==(const DuplicateGroup& other) const {
+    return hash_or_name == other.hash_or_name && file_size == other.file_size &&
+           total_wasted_size == other.total_wasted_size && sizeStr == other.sizeStr &&
+           files == other.files;
+  }
 };
 
 struct ScanResults {
   std::vector<DuplicateGroup> groups;
+  // Below the page's records: the scan's root as given, and whether only the first 64 KiB
+  // of each file were compared.
+  std::string root;
+  bool fast_mode = false;
 };
 
 // Managed state. Hold `mutex` only for short reads and edits: never during file

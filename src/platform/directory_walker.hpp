@@ -36,6 +36,8 @@ struct WalkEntry {
   std::int64_t modified_seconds = 0;  // last write, seconds since 1970-01-01
   std::uint32_t modified_nanoseconds = 0;
   std::size_t depth = 0;  // 0 for the root
+  std::uint64_t device = 0;  // with `inode`, which file this entry named when it was listed
+  std::uint64_t inode = 0;
 
   bool is_file() const { return type == EntryType::kFile; }
   bool is_directory() const { return type == EntryType::kDirectory; }

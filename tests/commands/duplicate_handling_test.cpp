@@ -26,11 +26,11 @@ class DuplicateHandling : public ::testing::Test {
 
   DuplicateGroup group(const std::string& key, std::vector<std::string> files) {
     const std::uint64_t wasted = 1000 * (files.size() - 1);
-    return DuplicateGroup{key, 1000, wasted, format_size(wasted), std::move(files)};
+    return DuplicateGroup{key, 1000, wasted, format_size(wasted), std::move(files), {}};
   }
 
   void store(std::vector<DuplicateGroup> groups) {
-    state_.results = engine::ScanResults{std::move(groups)};
+    state_.results = engine::ScanResults{std::move(groups), {}, false};
   }
 
   const std::vector<DuplicateGroup>& groups() const { return state_.results->groups; }

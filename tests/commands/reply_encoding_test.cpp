@@ -21,7 +21,7 @@ TEST(JsonString, EscapesQuotesBackslashesAndControlsOnly) {
 }
 
 TEST(ReplyEncoding, WritesEveryRecordCompactWithKeysInOrder) {
-  engine::DuplicateGroup group{"abc", 10, 10, "0.0 KB", {"C:\\a", "C:\\b"}};
+  engine::DuplicateGroup group{"abc", 10, 10, "0.0 KB", {"C:\\a", "C:\\b"}, {}};
   EXPECT_EQ(encode_group_list(std::vector{group}),
             R"([{"hash_or_name":"abc","file_size":10,"total_wasted_size":10,"sizeStr":"0.0 KB",)"
             R"("files":["C:\\a","C:\\b"]}])");

@@ -48,9 +48,9 @@ TEST(ProgressThrottleTest, IsDueOnlyAfterMoreThan250WholeMilliseconds) {
 
 TEST(SortGroupsByWasteTest, PutsTheLargestFirstAndKeepsTheMergeOrderOfEqualSizes) {
   constexpr std::uint64_t kMB = 1048576;
-  std::vector<DuplicateGroup> groups = {{"first", 5 * kMB, 5 * kMB, "5.0 MB", {"a", "b"}},
-                                        {"small", kMB, kMB, "1024.0 KB", {"c", "d"}},
-                                        {"second", 5 * kMB, 5 * kMB, "5.0 MB", {"e", "f"}}};
+  std::vector<DuplicateGroup> groups = {{"first", 5 * kMB, 5 * kMB, "5.0 MB", {"a", "b"}, {}},
+                                        {"small", kMB, kMB, "1024.0 KB", {"c", "d"}, {}},
+                                        {"second", 5 * kMB, 5 * kMB, "5.0 MB", {"e", "f"}, {}}};
   sort_groups_by_waste(groups);
   std::vector<std::string> keys;
   for (const auto& group : groups) keys.push_back(group.hash_or_name);
@@ -271,7 +271,7 @@ TEST(DuplicateScanTest, AThreadThatCannotStartGivesTheSystemsTextAfterTheStoreWa
   {
     std::lock_guard lock(app->scanner().mutex);
     app->scanner().results.emplace();
-    app->scanner().results->groups.push_back(DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}});
+    app->scanner().results->groups.push_back(DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}, {}});
   }
   app->cancel().value.store(true);
   ScanOptions failing = options();

@@ -39,6 +39,8 @@ WalkEntry make_entry(std::string path, const struct stat& info, EntryType type, 
   entry.modified_seconds = info.st_mtim.tv_sec;
   entry.modified_nanoseconds = static_cast<std::uint32_t>(info.st_mtim.tv_nsec);
   entry.depth = depth;
+  entry.device = info.st_dev;
+  entry.inode = info.st_ino;
   return entry;
 }
 

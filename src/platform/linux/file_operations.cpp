@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/linux/folder_by_names.hpp"
 #include "platform/linux/unique_fd.hpp"
 #include "platform/os_error.hpp"
 
@@ -58,21 +59,15 @@ FileOutcome remove_file(const std::filesystem::path& path) {
 
 FileOutcome remove_own_file_below(const std::filesystem::path& folder,
                                   const std::filesystem::path& relative) {
-  const std::filesystem::path name = relative.filename();
-  if (name.empty() || relative.is_absolute()) return failure(EINVAL);
-  UniqueFd at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!at.valid()) return failure(errno);
-  for (const auto& part : relative.parent_path()) {
-    if (part == "..") return failure(EINVAL);
-    at =
-        UniqueFd(::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!at.valid()) return failure(errno);
-  }
+  auto entry = reach_entry_below(folder, relative);
+  if (!entry) return FileOutcome(FileErrorKind::other, std::move(entry).take_error());
+  const int at = entry->folder.get();
+  const char* name = entry->name.c_str();
   struct stat info {};
-  if (::fstatat(at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return failure(errno);
+  if (::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return failure(errno);
   if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   if (info.st_uid != ::geteuid()) return failure(EPERM);
-  if (::unlinkat(at.get(), name.c_str(), 0) != 0) return failure(errno);
+  if (::unlinkat(at, name, 0) != 0) return failure(errno);
   return {};
 }
 

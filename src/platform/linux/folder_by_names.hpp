@@ -1,0 +1,27 @@
+// Reaching a folder below an open folder one name at a time. No link on the way is followed
+// and the length of the whole path does not matter, so a folder swapped for a link since it
+// was listed, or a tree deeper than the system's path limit, cannot mislead the caller.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/linux/unique_fd.hpp"
+#include "platform/result.hpp"
+
+namespace pairloom::platform {
+
+// Opens the folder `relative` below the open folder `at` (AT_FDCWD for the working folder):
+// each step is an openat with O_NOFOLLOW. "." parts are passed over; an absolute path or a
+// ".." part is refused with EINVAL. An empty `relative` opens `at` itself again.
+Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relative);
+
+// The folder that holds `relative` below `folder`, reached as above, with the entry's name.
+// `folder` itself is opened through any link it may be; `relative` must name an entry.
+struct EntryInFolder {
+  UniqueFd folder;
+  std::filesystem::path name;
+};
+Result<EntryInFolder> reach_entry_below(const std::filesystem::path& folder,
+                                        const std::filesystem::path& relative);
+
+}  // namespace pairloom::platform

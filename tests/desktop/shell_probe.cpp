@@ -115,6 +115,15 @@ std::string probe_script(std::string_view mode) {
     check("asset with a stray % in the query", icon.size > 1000 && iconWithQuery.size === icon.size,
           icon.size + " " + iconWithQuery.size);
 
+    // The content type travels as a header too, where the page's fetch() can read it.
+    var types = [];
+    for (var asset of ["icon.png", "settings.svg", "splashscreen.html", "no/such/page"]) {
+      types.push(asset + " " + (await fetch(asset)).headers.get("Content-Type"));
+    }
+    check("assets carry a Content-Type header", types.join(",") ===
+          "icon.png image/png,settings.svg image/svg+xml,splashscreen.html text/html,no/such/page text/html",
+          types.join(","));
+
     var origin = location.origin;
     try { location.href = "https://example.org/"; } catch (e) {}
     await sleep(300);

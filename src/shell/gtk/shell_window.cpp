@@ -14,8 +14,13 @@ void add_script(WebKitUserContentManager* manager, const std::string& source) {
   webkit_user_script_unref(script);
 }
 
-GObjectPtr<WebKitSettings> make_settings(const config::WindowSettings& settings) {
+GObjectPtr<WebKitSettings> make_settings(const config::WindowSettings& settings,
+                                         bool gpu_rendering) {
   GObjectPtr<WebKitSettings> web_settings(webkit_settings_new());
+  // Without a GPU, compositing would run on emulated GL: WebKit's CPU rendering is faster.
+  webkit_settings_set_hardware_acceleration_policy(
+      web_settings.get(), gpu_rendering ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_javascript(web_settings.get(), settings.javascript_enabled);
   webkit_settings_set_enable_developer_extras(web_settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(web_settings.get(), FALSE);
@@ -66,7 +71,7 @@ ShellWindow::ShellWindow(DesktopApplication& app, const config::WindowSettings& 
   webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
                                                               kMessageHandlerName);
 
-  const GObjectPtr<WebKitSettings> web_settings = make_settings(settings_);
+  const GObjectPtr<WebKitSettings> web_settings = make_settings(settings_, app_.gpu_rendering());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                        "user-content-manager", content_manager_.get(), "settings",
                                        web_settings.get(), nullptr));

@@ -60,6 +60,9 @@ std::string probe_script(std::string_view mode) {
   var label = location.pathname === "/splashscreen.html" ? "splashscreen" : "main";
 
   async function main() {
+    // The page of the hidden main window lays out at the window's size.
+    check("hidden page laid out at 800 x 600", innerWidth === 800 && innerHeight === 600,
+          innerWidth + " x " + innerHeight);
     var r = await call("get_scan_summary", { fileTypes: ["all"] });
     check("command answered", r.ok === true, JSON.stringify(r));
     r = await call("no_such_command");

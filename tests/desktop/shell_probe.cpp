@@ -63,6 +63,16 @@ std::string probe_script(std::string_view mode) {
     // The page of the hidden main window lays out at the window's size.
     check("hidden page laid out at 800 x 600", innerWidth === 800 && innerHeight === 600,
           innerWidth + " x " + innerHeight);
+    // The face the page's text font really gets: its widths are Roboto's, not DejaVu's.
+    var pen = document.createElement("canvas").getContext("2d");
+    function width(family) {
+      pen.font = "16px " + family;
+      return pen.measureText("Permanent Delete DOCUMENTS EXECUTABLES").width;
+    }
+    var stack = getComputedStyle(document.body).fontFamily;
+    check("text font is Roboto", width(stack) === width("Roboto") &&
+          width("Roboto") !== width('"DejaVu Sans"'),
+          stack + ": " + width(stack) + " Roboto " + width("Roboto") + " DejaVu " + width('"DejaVu Sans"'));
     var r = await call("get_scan_summary", { fileTypes: ["all"] });
     check("command answered", r.ok === true, JSON.stringify(r));
     r = await call("no_such_command");

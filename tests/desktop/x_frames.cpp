@@ -11,8 +11,6 @@
 //       waits for a top-level window with that title to be mapped, prints "mapped <ns>",
 //       then reads the window back as often as it can (not only on damage, since a frame
 //       the program never drew is what this looks for) until nothing changed for QUIET_MS.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 
@@ -25,11 +23,12 @@
 #include <optional>
 #include <string>
 
+#include "x_display.hpp"
+
 namespace {
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
+using pairloom::desktop_test::DisplayCloser;
+using pairloom::desktop_test::title_of;
 
 struct ImageDestroyer {
   void operator()(XImage* image) const { XDestroyImage(image); }
@@ -80,25 +79,6 @@ std::optional<Frame> read_frame(Display* display, Window window) {
   frame.hash = hash;
   frame.black = static_cast<double>(black) / (static_cast<double>(image->width) * image->height);
   return frame;
-}
-
-std::string title_of(Display* display, Window window) {
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  x_failed = false;
-  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
-                         &remaining, &data) == Success &&
-      data != nullptr && !x_failed) {
-    std::string title(reinterpret_cast<char*>(data), count);
-    XFree(data);
-    return title;
-  }
-  return {};
 }
 
 // The mapped top-level window with that title, if there is one now.

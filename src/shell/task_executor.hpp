@@ -13,6 +13,7 @@ namespace pairloom::shell {
 
 class TaskExecutor {
  public:
+  // Throws std::system_error when a thread cannot be created; none is left running then.
   explicit TaskExecutor(std::size_t threads);
   ~TaskExecutor();
   TaskExecutor(const TaskExecutor&) = delete;

@@ -1,5 +1,6 @@
 #include "shell/task_executor.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,12 +20,13 @@ struct TaskExecutor::Pool {
   std::vector<std::thread> threads;
 };
 
-TaskExecutor::TaskExecutor(std::size_t threads) : pool_(std::make_unique<Pool>()) {
+TaskExecutor::TaskExecutor(std::size_t threads) : pool_(std::make_shared<Pool>()) {
   const std::size_t count = threads == 0 ? 1 : threads;
   pool_->threads.reserve(count);
   try {
     for (std::size_t i = 0; i < count; ++i) {
-      pool_->threads.emplace_back([context = &pool_->context] { context->run(); });
+      // Each thread keeps the pool alive until it leaves run(): see join().
+      pool_->threads.emplace_back([pool = pool_] { pool->context.run(); });
     }
   } catch (const std::system_error& error) {
     pool_->context.stop();
@@ -51,8 +53,19 @@ void TaskExecutor::spawn_after(std::chrono::steady_clock::duration delay, Task t
 void TaskExecutor::join() {
   // Without the guard the threads leave run() once no task is queued or running.
   pool_->work.reset();
+  const auto self = std::this_thread::get_id();
+  const bool from_a_task = std::any_of(pool_->threads.begin(), pool_->threads.end(),
+                                       [&](const std::thread& t) { return t.get_id() == self; });
   for (auto& thread : pool_->threads) {
-    if (thread.joinable()) thread.join();
+    if (!thread.joinable()) continue;
+    // A task that let go of the last handle to the application ends it from one of our own
+    // threads: that task is still running, so waiting would never end. The threads end on
+    // their own once the queue is empty, and the last one frees the pool.
+    if (from_a_task) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
   }
 }
 

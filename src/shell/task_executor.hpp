@@ -25,12 +25,13 @@ class TaskExecutor {
   // Runs the task once the delay has passed. No thread is blocked while waiting.
   void spawn_after(std::chrono::steady_clock::duration delay, Task task);
 
-  // Waits until every task spawned so far (and every task those spawn) has finished.
+  // Waits until every task spawned so far (and every task those spawn) has finished. Called
+  // from one of the executor's own tasks, it cannot wait for that task: it returns at once.
   void join();
 
  private:
   struct Pool;
-  std::unique_ptr<Pool> pool_;
+  std::shared_ptr<Pool> pool_;
 };
 
 }  // namespace pairloom::shell

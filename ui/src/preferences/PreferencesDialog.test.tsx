@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { expect, it, vi } from "vitest";
 import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { refuse, reply } from "../test/hostReplies";
-import { exclusionsStorageKey } from "./exclusions";
+import { defaultExclusions, exclusionsStorageKey } from "./exclusions";
 import { PreferencesDialog } from "./PreferencesDialog";
 
 const host = fakeHostPerTest();
@@ -33,20 +33,8 @@ async function pick(folder: string | null) {
 it("first opening shows and stores the defaults, in order", () => {
   render(<PreferencesDialog isOpen onClose={() => undefined} />);
 
-  // The Linux host's defaults: the tests run in jsdom on Linux.
-  const expected = [
-    "/bin/",
-    "/boot/",
-    "/etc/",
-    "/lib/",
-    "/lib32/",
-    "/lib64/",
-    "/libx32/",
-    "/opt/",
-    "/sbin/",
-    "/usr/",
-    "/var/",
-  ];
+  // Which folders they are is the exclusion module's to test.
+  const expected = [...defaultExclusions];
   expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
   expect(shownFolders()).toEqual(expected);
   expect(localStorage.getItem(exclusionsStorageKey)).toBe(JSON.stringify(expected));
@@ -97,8 +85,8 @@ it("removing the last folder stores an empty list; the next opening brings the d
   view.rerender(<PreferencesDialog isOpen={false} onClose={() => undefined} />);
   expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   view.rerender(<PreferencesDialog isOpen onClose={() => undefined} />);
-  expect(shownFolders()).toHaveLength(11);
-  expect(storedFolders()[0]).toBe("/bin/");
+  expect(shownFolders()).toEqual(defaultExclusions);
+  expect(storedFolders()).toEqual(defaultExclusions);
 });
 
 it("reads the store again on each opening and closes only through its close button", async () => {

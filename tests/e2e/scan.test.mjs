@@ -9,13 +9,19 @@ import { dirname, join, relative } from "node:path";
 import { KiB, MiB } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
+// The Linux host's defaults.
 const defaultExclusions = [
-  "C:\\Windows",
-  "C:\\Program Files",
-  "C:\\Program Files (x86)",
-  "C:\\ProgramData",
-  "C:\\$Recycle.Bin",
-  "System Volume Information",
+  "/bin/",
+  "/boot/",
+  "/etc/",
+  "/lib/",
+  "/lib32/",
+  "/lib64/",
+  "/libx32/",
+  "/opt/",
+  "/sbin/",
+  "/usr/",
+  "/var/",
 ];
 
 const treeRoot = (folders) => join(folders.home, "Scan");

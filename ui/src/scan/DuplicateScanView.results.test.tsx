@@ -349,7 +349,7 @@ describe("removing the selected files", () => {
     });
   });
 
-  it("closes the overlay silently when the command fails, keeping everything for another try", async () => {
+  it("shows the error text when the command fails, keeping everything for another try", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     const user = userEvent.setup();
     renderScanView();
@@ -358,11 +358,85 @@ describe("removing the selected files", () => {
     await scan.fail("handle_duplicates", "No active scan state");
 
     expect(error).toHaveBeenCalledWith("Action failed:", "No active scan state");
+    const failed = screen.getByRole("dialog", { name: "Action failed" });
+    expect(failed).toHaveTextContent("No active scan state");
+    expect(failed).not.toHaveTextContent("Hooray");
+    await user.click(within(failed).getByRole("button", { name: "Done" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
-    expect(screen.queryByText(/No active scan state/)).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
     expect(scan.commands().filter((cmd) => cmd === "get_scan_page")).toHaveLength(1); // only the scan's own
     expect(removeButton()).toBeEnabled();
+  });
+
+  it.each([
+    ["Move to Bin", ["/data/a/copy2.jpg", "/data/a/copy3.jpg"], "2 files could not be moved to the Bin. They are still listed."],
+    ["Move to Folder", ["/data/a/copy2.jpg"], "1 file could not be moved to the folder. It is still listed."],
+    ["Permanent Delete", ["/data/a/copy2.jpg", "/data/a/copy3.jpg"], "2 files could not be deleted. They are still listed."],
+  ] as const)("says how many files %s could not handle", async (action, failedPaths, text) => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)]);
+    await chooseAction(action);
+    await user.click(removeButton());
+    if (action === "Move to Folder") await scan.reply("dialog.open", "/backup");
+    if (action === "Permanent Delete") await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
+    await scan.reply("handle_duplicates", { ...summaryOf(1), failedPaths });
+    await scan.reply("get_scan_page", [group("a", 3)]);
+
+    const report = screen.getByRole("dialog", { name: "Not quite everything" });
+    expect(report).toHaveTextContent(text);
+    expect(report).not.toHaveTextContent("Hooray");
+  });
+
+  it("reports success when no path failed, also from a host that does not list them", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)], 3);
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", { ...summaryOf(2), failedPaths: [] });
+    await scan.reply("get_scan_page", [group("b")]);
+    await user.click(within(screen.getByRole("dialog", { name: "Hooray!" })).getByRole("button", { name: "Done" }));
+    await user.click(checkbox("/data/b/copy2.jpg"));
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", summaryOf(1));
+    await scan.reply("get_scan_page", [group("c")]);
+    expect(screen.getByRole("dialog", { name: "Hooray!" })).toHaveTextContent("Hooray! Action completed successfully.");
+  });
+
+  it("holds the keyboard in the confirmation and then in the progress overlay, over the scan view only", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)]);
+    await chooseAction("Permanent Delete");
+    await user.click(removeButton());
+
+    const confirm = screen.getByRole("alertdialog");
+    const view = confirm.parentElement!;
+    const behind = [...view.children].filter((child) => child !== confirm);
+    expect(behind.length).toBeGreaterThan(0);
+    for (const element of behind) expect(element).toHaveAttribute("inert");
+    expect(view).not.toHaveAttribute("inert");
+    expect(within(confirm).getByRole("button", { name: "Cancel" })).toHaveFocus();
+    await user.tab();
+    expect(within(confirm).getByRole("button", { name: "Yes, Delete" })).toHaveFocus();
+    await user.tab();
+    expect(within(confirm).getByRole("button", { name: "Cancel" })).toHaveFocus();
+
+    await user.tab({ shift: true });
+    await user.keyboard("{Enter}");
+    const overlay = screen.getByRole("dialog", { name: "Permanently Deleting..." });
+    expect(overlay).toHaveFocus();
+    await user.tab();
+    await user.keyboard("{Enter}");
+    expect(overlay).toHaveFocus();
+    expect(scan.commands().filter((cmd) => cmd === "handle_duplicates")).toHaveLength(1);
+
+    await scan.reply("handle_duplicates", summaryOf(0));
+    await scan.reply("get_scan_page", []);
+    expect(within(overlay).getByRole("button", { name: "Done" })).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(view.querySelector("[inert]")).toBeNull();
   });
 
   it("lands on the new last page when the list shrinks, and on an empty list when nothing is left", async () => {

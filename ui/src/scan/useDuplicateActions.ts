@@ -2,9 +2,10 @@
 // a move, the confirmation for a permanent delete, the command, and the page
 // reload that follows.
 import { handleDuplicates, pickFolder, type DuplicateAction } from "../ipc";
-import { actionChoice } from "./actions";
+import { actionChoice, unhandledText } from "./actions";
+import { errorText } from "./errorText";
 import { SelectionMap } from "./selection";
-import { closedProgress, pageCountFor, type ScanSession } from "./useScanSession";
+import { pageCountFor, type ScanSession } from "./useScanSession";
 
 export const successMessage = "Hooray! Action completed successfully.";
 
@@ -41,7 +42,7 @@ export function useDuplicateActions(session: ScanSession) {
       summary = await handleDuplicates(paths, action, destination, typeFilterRef.current);
     } catch (error) {
       console.error("Action failed:", error);
-      setActionProgress(closedProgress);
+      setActionProgress({ isOpen: true, status: "failed", message: errorText(error) });
       return;
     }
 
@@ -54,7 +55,12 @@ export function useDuplicateActions(session: ScanSession) {
     }
     await loadPage(page);
     setSelection(SelectionMap.empty);
-    setActionProgress({ isOpen: true, status: "success", message: successMessage });
+    const failed = summary.failedPaths?.length ?? 0;
+    setActionProgress(
+      failed === 0
+        ? { isOpen: true, status: "success", message: successMessage }
+        : { isOpen: true, status: "partial", message: unhandledText(action, failed) },
+    );
   };
 
   const removeSelected = () => {

@@ -28,7 +28,8 @@ export const resultsPageSize = 50;
 
 export interface ActionProgressState {
   isOpen: boolean;
-  status: "idle" | "processing" | "success";
+  /** "partial": some files could not be handled; "failed": the command itself failed. */
+  status: "idle" | "processing" | "success" | "partial" | "failed";
   message: string;
 }
 

@@ -5,7 +5,7 @@ import { handleDuplicates, pickFolder, type DuplicateAction } from "../ipc";
 import { actionChoice, unhandledText } from "./actions";
 import { errorText } from "./errorText";
 import { SelectionMap } from "./selection";
-import { pageCountFor, type ScanSession } from "./useScanSession";
+import type { ScanSession } from "./useScanSession";
 
 export const successMessage = "Hooray! Action completed successfully.";
 
@@ -16,7 +16,6 @@ export function useDuplicateActions(session: ScanSession) {
     typeFilterRef,
     currentPageRef,
     applySummary,
-    goToPageNumber,
     loadPage,
     setSelection,
     setActionProgress,
@@ -47,13 +46,7 @@ export function useDuplicateActions(session: ScanSession) {
     }
 
     applySummary(summary);
-    const lastPage = pageCountFor(summary);
-    let page = currentPageRef.current;
-    if (page > lastPage) {
-      page = Math.max(1, lastPage);
-      goToPageNumber(page);
-    }
-    await loadPage(page);
+    await loadPage(currentPageRef.current);
     setSelection(SelectionMap.empty);
     const failed = summary.failedPaths?.length ?? 0;
     setActionProgress(

@@ -299,10 +299,33 @@ treeTest(
 
     await button(s, "Move to Bin").click();
     await s.page.getByRole("menuitemradio", { name: "Permanent Delete" }).click();
+    // At 800 x 600 neither the action's name nor a type chip's name is cut.
+    const cut = await s.page.evaluate(() =>
+      [...document.querySelectorAll("main button[aria-haspopup] span, aside button[aria-pressed] span")]
+        .filter((text) => text.scrollWidth > text.clientWidth)
+        .map((text) => text.textContent),
+    );
+    assert.deepEqual(cut, []);
     await button(s, "Remove").click();
     const confirm = s.page.getByRole("alertdialog", { name: "Permanently Delete Files?" });
     await confirm.getByText("You are about to permanently delete 3 files.", { exact: false }).waitFor();
     await s.screenshot("scan-delete-confirm");
+
+    // The confirmation holds the keyboard: the checkboxes behind can be neither reached nor focused.
+    const focusIn = () => s.page.evaluate(() => document.activeElement?.closest("[role=alertdialog]") !== null);
+    assert.ok(await focusIn());
+    for (let press = 0; press < 5; press++) {
+      await s.page.keyboard.press(press === 4 ? "Shift+Tab" : "Tab");
+      assert.ok(await focusIn(), `focus left the confirmation after ${press + 1} presses`);
+    }
+    const behind = await s.page.evaluate(() => {
+      const box = document.querySelector("main input[type=checkbox]");
+      box.focus();
+      return document.activeElement === box;
+    });
+    assert.equal(behind, false);
+    await s.page.keyboard.press("Escape");
+    await confirm.waitFor();
 
     await confirm.getByRole("button", { name: "Cancel" }).click();
     assert.equal(s.requests("handle_duplicates").length, 0);

@@ -208,7 +208,14 @@ treeTest(
     await scanToEnd(s, "Fast Scan");
     await s.page.getByText("55 duplicate groups identified.").waitFor();
     await s.page.getByText("Page 1 of 2").waitFor();
-    assert.equal((await shownGroups(s, root)).length, 50);
+    await s.settled();
+    assert.equal(s.requests("get_scan_page").at(-1).answer.value.length, 50);
+    // Only the cards in view are drawn; scrolling to the end draws the page's last one.
+    const drawn = (await shownGroups(s, root)).map((group) => group.title);
+    assert.ok(drawn.length < 50 && drawn[0] === "Group 1", drawn.join());
+    const list = s.page.locator("main .overflow-y-auto");
+    await list.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    await s.page.getByRole("heading", { name: "Group 50", exact: true }).waitFor();
     assert.ok(await button(s, "Previous").isDisabled());
 
     await button(s, "Next").click();
@@ -216,6 +223,8 @@ treeTest(
     // The old cards stay, renumbered, until the page arrives.
     await s.page.getByTitle(join(root, "left/a4.bin"), { exact: true }).waitFor();
     await s.settled();
+    // The new page starts at its top.
+    assert.equal(await list.evaluate((element) => element.scrollTop), 0);
     const second = await shownGroups(s, root);
     assert.deepEqual(
       second.map((group) => [group.title, [...group.files].sort()]),

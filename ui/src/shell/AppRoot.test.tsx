@@ -107,6 +107,15 @@ describe("start-up", () => {
 });
 
 describe("disks and the scan view", () => {
+  it("takes the device list and the panel out of the keyboard's reach while the view covers them", async () => {
+    await startWith(null, [disk("/")]);
+    await userEvent.click(screen.getByRole("button", { name: "Scan Duplicates" }));
+    expect(diskRow("/").closest("[inert]")).not.toBeNull();
+    expect(screen.getByRole("button", { name: "Back" }).closest("[inert]")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Back" }));
+    expect(diskRow("/").closest("[inert]")).toBeNull();
+  });
+
   it("selecting a disk analyses it; Scan Duplicates opens the view on it and Back forgets the target", async () => {
     await startWith(null, [disk("/", { name: "System" }), disk("/data", { name: "Data" })]);
 

@@ -14,8 +14,10 @@ namespace {
 
 constexpr std::size_t kListingBufferBytes = 64 * 1024;
 
-// Threads reading ahead of the walk, and how many listed entries they may keep ahead of it.
-constexpr unsigned kMaxWorkers = 3;
+// Threads reading ahead of the walk, besides the walk's own, and how many listed entries they
+// may keep ahead of it. The metadata reads spend their time in the kernel and scale with
+// threads, while the walk itself only hands entries on.
+constexpr unsigned kMaxWorkers = 6;
 constexpr std::size_t kReadAheadEntries = 16 * 1024;
 
 // Folders kept open for their subfolders; past this many, a subfolder is reached by its
@@ -331,7 +333,8 @@ void WalkAhead::work() {
 
 void WalkAhead::start_workers() {
   workers_started_ = true;
-  const unsigned workers = std::min(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()));
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned workers = cores > 1 ? std::min(kMaxWorkers, cores - 1) : 1;
   for (unsigned index = 0; index < workers; ++index) {
     try {
       workers_.emplace_back([this] { work(); });

@@ -2,7 +2,8 @@
 # Start-up that cannot have what it needs (threads, memory) ends with its message and status
 # 101, never with an abort. The address-space limit is raised step by step: at the lowest
 # limits the program's libraries cannot even be loaded and initialised (status 127, or a
-# library's own trap before main; nothing of the program runs); from the first start-up
+# library's own trap or abort in its initialiser before main; nothing of the program runs,
+# and no C++ exception escapes, so "terminate called" never shows); from the first start-up
 # failure on, every run must end 101 with a message, until the limit is high enough to reach
 # the missing display. No run may abort, and the thread failures must be among the runs.
 set -uo pipefail
@@ -11,7 +12,7 @@ reached_main=0 thread_failures=0
 for ((limit = 200000; limit <= 1200000; limit += 4000)); do
   output=$( (ulimit -v $limit; env -u DISPLAY -u WAYLAND_DISPLAY GDK_BACKEND=x11 "$program") 2>&1)
   status=$?
-  if [[ $status -eq 134 || $output == *"terminate called"* ]]; then
+  if [[ $output == *"terminate called"* || ($status -eq 134 && $reached_main -eq 1) ]]; then
     echo "limit $limit: aborted: $output"
     exit 1
   fi

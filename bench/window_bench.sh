@@ -3,8 +3,8 @@
 # from outside by the pixels it shows:
 #   - the press on "Start Scanning" (fast mode) on SCAN_TREE to the results painted;
 #   - the press on "Next" to the next page painted, on PAGES_TREE (pages of 50 groups).
-# "Painted" is the first frame equal to the frame the window settles on (nothing changes for
-# QUIET_MS after it). Make the trees with make-tree.py outside the repository, e.g.
+# "Painted" is the first frame of the results list equal to the frame it settles on (nothing
+# changes for QUIET_MS after it). Make the trees with make-tree.py outside the repository, e.g.
 #   make-tree.py T8K --files 8000
 #   make-tree.py T100K --files 100000 --target-bytes 1G --copies 40 --dup-frac 0.4
 #
@@ -43,28 +43,30 @@ xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-# Where the page puts its buttons in the 800 x 600 window.
+# Where the page puts its buttons and its results list in the 800 x 600 window.
 start_scan=(100 542) start_scanning=(548 448) next=(757 577) resting=(400 12)
+results_list=205,130,590,410
 
-press() {  # press WINDOW X Y: one primary click, then the pointer rests on the title bar
-  xdotool mousemove --window "$1" "$2" "$3"
-  xdotool mousedown 1
-  xdotool mouseup 1
-  xdotool mousemove --window "$1" "${resting[@]}"
-}
+point() { xdotool mousemove --sync --window "$1" "$2" "$3"; }  # point WINDOW X Y
+click() { xdotool mousedown 1 mouseup 1; }
+rest() { xdotool mousemove --window "$1" "${resting[@]}"; }  # away from what changes
+press() { point "$@"; click; rest "$1"; }  # press WINDOW X Y
 
 settle() {  # settle WINDOW [change]: waits until the window has shown one frame for 400 ms
   "$xframes" "${2:-watch}" "$1" 400 60000 >/dev/null || true
 }
 
-# timed WINDOW X Y: ms from the press to the first frame equal to the settled one.
+# timed WINDOW X Y: ms from the press to the first frame of the results list equal to the
+# one it settles on (the pressed button itself fades its hover colour for a while).
 timed() {
   local log=$work/frames.log t0
-  "$xframes" change "$1" "$quiet" 600000 >"$log" &
+  "$xframes" change "$1" "$quiet" 600000 "$results_list" >"$log" &
   local watcher=$!
+  point "$@"
   sleep 0.3  # the watcher has its first frame
   t0=$(date +%s%N)
-  press "$@"
+  click
+  rest "$1"
   wait "$watcher" || true
   awk -v t0="$t0" '$1 > t0 { n++; t[n] = $1; h[n] = $2 }
     END { for (i = 1; i <= n; i++) if (h[i] == h[n]) { printf "%.0f\n", (t[i] - t0) / 1e6; exit }

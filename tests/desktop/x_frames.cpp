@@ -5,8 +5,9 @@
 //
 //   pairloom-test-xframes watch WINDOW_ID QUIET_MS TIMEOUT_MS
 //       prints a line per change from now on; ends once nothing changed for QUIET_MS.
-//   pairloom-test-xframes change WINDOW_ID QUIET_MS TIMEOUT_MS
-//       the same, but the quiet time counts only from the first change.
+//   pairloom-test-xframes change WINDOW_ID QUIET_MS TIMEOUT_MS [X,Y,W,H]
+//       the same, but the quiet time counts only from the first change; with a rectangle,
+//       only that part of the window is read (what a press changes, not the button itself).
 //   pairloom-test-xframes first TITLE QUIET_MS TIMEOUT_MS
 //       waits for a top-level window with that title to be mapped, prints "mapped <ns>",
 //       then reads the window back as often as it can (not only on damage, since a frame
@@ -51,17 +52,27 @@ struct Frame {
   double black = 0;
 };
 
+struct Area {
+  int x = 0;
+  int y = 0;
+  int width = 0;  // 0: the whole window
+  int height = 0;
+};
+
 // Reads the window back; nothing when it is gone or not viewable.
-std::optional<Frame> read_frame(Display* display, Window window) {
+std::optional<Frame> read_frame(Display* display, Window window, const Area& area) {
   XWindowAttributes attributes;
   x_failed = false;
   if (XGetWindowAttributes(display, window, &attributes) == 0 || x_failed ||
       attributes.map_state != IsViewable) {
     return std::nullopt;
   }
-  std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(
-      display, window, 0, 0, static_cast<unsigned>(attributes.width),
-      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
+  const bool whole = area.width <= 0 || area.height <= 0;
+  std::unique_ptr<XImage, ImageDestroyer> image(
+      XGetImage(display, window, whole ? 0 : area.x, whole ? 0 : area.y,
+                static_cast<unsigned>(whole ? attributes.width : area.width),
+                static_cast<unsigned>(whole ? attributes.height : area.height), AllPlanes,
+                ZPixmap));
   XSync(display, False);
   if (!image || x_failed) return std::nullopt;
   Frame frame;
@@ -124,7 +135,7 @@ void wait_events(Display* display, int ms) {
 // Prints each new frame until nothing changed for `quiet_ms` or `timeout_ms` passed.
 // `eager` reads the window back continually; otherwise only when damage is reported.
 int follow(Display* display, Window window, int quiet_ms, int timeout_ms, bool eager,
-           bool await_change) {
+           bool await_change, const Area& area = {}) {
   int damage_base = 0;
   int error_base = 0;
   if (XDamageQueryExtension(display, &damage_base, &error_base) == 0) {
@@ -138,7 +149,7 @@ int follow(Display* display, Window window, int quiet_ms, int timeout_ms, bool e
   bool changed = !await_change;
   while (true) {
     XDamageSubtract(display, damage, None, None);
-    if (const auto frame = read_frame(display, window); frame && frame->hash != last) {
+    if (const auto frame = read_frame(display, window, area); frame && frame->hash != last) {
       changed = changed || last.has_value();
       last = frame->hash;
       last_change = now_ns();
@@ -154,8 +165,9 @@ int follow(Display* display, Window window, int quiet_ms, int timeout_ms, bool e
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s watch|change WINDOW_ID|first TITLE QUIET_MS TIMEOUT_MS\n",
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr,
+                 "usage: %s watch|change WINDOW_ID|first TITLE QUIET_MS TIMEOUT_MS [X,Y,W,H]\n",
                  argv[0]);
     return 2;
   }
@@ -170,7 +182,13 @@ int main(int argc, char** argv) {
   XSetErrorHandler(remember_error);
   if (mode == "watch" || mode == "change") {
     const Window window = std::strtoul(argv[2], nullptr, 0);
-    return follow(display.get(), window, quiet_ms, timeout_ms, false, mode == "change");
+    Area area;
+    if (argc == 6 &&
+        std::sscanf(argv[5], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4) {
+      std::fprintf(stderr, "a rectangle is X,Y,W,H\n");
+      return 2;
+    }
+    return follow(display.get(), window, quiet_ms, timeout_ms, false, mode == "change", area);
   }
   if (mode == "first") {
     const std::int64_t start = now_ns();

@@ -45,7 +45,7 @@ for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 
 
 # Where the page puts its buttons and its results list in the 800 x 600 window.
 start_scan=(100 542) start_scanning=(548 448) next=(757 577) resting=(400 12)
-results_list=205,130,590,410
+results_list=230,130,560,410
 
 point() { xdotool mousemove --sync --window "$1" "$2" "$3"; }  # point WINDOW X Y
 click() { xdotool mousedown 1 mouseup 1; }

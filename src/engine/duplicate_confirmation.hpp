@@ -6,8 +6,10 @@
 // 1 MiB range; a range is read only while the file still has a partner whose earlier ranges
 // all matched. In both modes a file that cannot be opened or read takes no part.
 //
-// Each bucket is confirmed by one worker from start to end and leaves as at most one batch
-// on the channel; nothing is gathered on the job's side.
+// The files of one pass of a bucket may be read by several workers side by side; the pass's
+// digests are compared once all are in, by the worker that read the last of them, exactly
+// as one worker reading them in order would. A bucket leaves as at most one batch on the
+// channel; nothing is gathered on the job's side.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +25,15 @@ namespace pairloom::engine {
 
 // Files of one size, at least two, in the order the walk found them.
 struct SizeBucket {
+  SizeBucket() = default;
+  SizeBucket(std::uint64_t size_, std::vector<std::string> paths_,
+             std::vector<FileIdentity> identities_ = {})
+      : size(size_), paths(std::move(paths_)), identities(std::move(identities_)) {}
+
   std::uint64_t size = 0;
   std::vector<std::string> paths;
+  // Parallel to `paths` when the walk gave them; empty otherwise.
+  std::vector<FileIdentity> identities;
 };
 
 // File sizes with the paths of each size, each size's paths in walk order. Gathered one
@@ -32,7 +41,10 @@ struct SizeBucket {
 // cheaper than a map of lists for the many sizes that hold a single file.
 class SizeMap {
  public:
-  void add(std::uint64_t size, std::string path) { files_.push_back({size, std::move(path)}); }
+  void add(std::uint64_t size, std::string path, std::uint64_t device = 0,
+           std::uint64_t inode = 0) {
+    files_.push_back({size, device, inode, std::move(path)});
+  }
   std::size_t file_count() const { return files_.size(); }
 
  private:
@@ -40,6 +52,8 @@ class SizeMap {
 
   struct File {
     std::uint64_t size;
+    std::uint64_t device;
+    std::uint64_t inode;
     std::string path;
   };
   std::vector<File> files_;

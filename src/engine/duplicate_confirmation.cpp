@@ -234,8 +234,8 @@ class Confirmation {
     const std::uint64_t size = work->bucket.size;
     const std::uint64_t per_read =
         fast_ ? std::min(size, kFastPrefixBytes) : std::min(size - work->offset, kDeepChunkBytes);
-    const std::size_t per_unit =
-        static_cast<std::size_t>(std::max<std::uint64_t>(1, kUnitBytes / (per_read + kPerFileBytes)));
+    const std::size_t per_unit = static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, kUnitBytes / (per_read + kPerFileBytes)));
     const std::size_t reads = work->reads.size();
     const std::size_t units = std::max<std::size_t>(1, (reads + per_unit - 1) / per_unit);
     work->unfinished_units = units;
@@ -256,10 +256,9 @@ class Confirmation {
       if (stop_.stop_requested()) return;
       const std::uint32_t file = work.reads[i];
       try {
-        work.digests[file] =
-            fast_ ? digest_prefix(work.bucket.paths[file], buffer)
-                  : digest_range(work.bucket.paths[file], work.bucket.size, work.offset, buffer,
-                                 stop_);
+        work.digests[file] = fast_ ? digest_prefix(work.bucket.paths[file], buffer)
+                                   : digest_range(work.bucket.paths[file], work.bucket.size,
+                                                  work.offset, buffer, stop_);
       } catch (const std::exception&) {
         // Out of memory: this file is not compared.
         work.digests[file].reset();

@@ -151,8 +151,8 @@ TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMod
     const auto groups = app->groups();
     ASSERT_EQ(groups.size(), 3u) << mode;
     EXPECT_THAT(groups[2].files,
-                UnorderedElementsAre(fixture.tree.path("small/x.dat"), fixture.tree.path("small/y.dat"),
-                                     root + "small/hard.dat"));
+                UnorderedElementsAre(fixture.tree.path("small/x.dat"),
+                                     fixture.tree.path("small/y.dat"), root + "small/hard.dat"));
     for (const DuplicateGroup& group : groups) {
       ASSERT_EQ(group.identities.size(), group.files.size()) << mode;
       for (std::size_t i = 0; i < group.files.size(); ++i) {
@@ -208,8 +208,8 @@ class DeepFolder {
   std::string write(const std::string& name, const std::string& content) {
     const int fd = ::openat(bottom_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot create " + name);
-    const bool written = ::write(fd, content.data(), content.size()) ==
-                         static_cast<ssize_t>(content.size());
+    const bool written =
+        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     ::close(fd);
     if (!written) throw std::runtime_error("cannot write " + name);
     files_.push_back(name);

@@ -72,12 +72,10 @@ DuplicateGroup make_group(std::string key, SizeBucket& bucket, const FileSet& fi
   return group;
 }
 
-// The digest of the first read of a file, up to kFastPrefixBytes. Nothing when the file
-// cannot be opened or read: a file without content to compare takes no part.
-std::optional<Blake3Digest> digest_prefix(const std::string& path, std::span<std::byte> buffer) {
-  auto file = ReadOnlyFile::open(path);
-  if (!file) return std::nullopt;
-  auto got = file->read_at(0, buffer.first(static_cast<std::size_t>(kFastPrefixBytes)));
+// The digest of the first read of a file, up to kFastPrefixBytes. Nothing when the read
+// fails: a file without content to compare takes no part.
+std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byte> buffer) {
+  auto got = file.read_at(0, buffer.first(static_cast<std::size_t>(kFastPrefixBytes)));
   if (!got) return std::nullopt;
   Blake3Hasher hasher;
   hasher.update(buffer.first(*got));
@@ -85,13 +83,11 @@ std::optional<Blake3Digest> digest_prefix(const std::string& path, std::span<std
 }
 
 // The digest of one range of a file: up to kDeepChunkBytes from `offset`, never beyond the
-// size the walk saw. Nothing when the file cannot be opened or read, or when the range ends
-// the file and the file goes on beyond it. `buffer` holds kDeepChunkBytes + 1 bytes.
-std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t size,
+// size the walk saw. Nothing when the file cannot be read, or when the range ends the file
+// and the file goes on beyond it. `buffer` holds kDeepChunkBytes + 1 bytes.
+std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
                                          std::uint64_t offset, std::span<std::byte> buffer,
                                          const ScanStopToken& stop) {
-  auto file = ReadOnlyFile::open(path);
-  if (!file) return std::nullopt;
   Blake3Hasher hasher;
   std::uint64_t chunk = 0;
   // Whether the last read came short of the end of what it asked for: the end of the file.
@@ -106,7 +102,7 @@ std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t 
     const std::uint64_t asked = wanted == remainder ? wanted + 1 : wanted;
     // A file that cannot be read cannot be compared: it takes no further part, so that two
     // unreadable files never meet on the digest of what little was read.
-    auto got = file->read_at(offset + chunk, buffer.first(static_cast<std::size_t>(asked)));
+    auto got = file.read_at(offset + chunk, buffer.first(static_cast<std::size_t>(asked)));
     if (!got) return std::nullopt;
     if (*got > wanted) return std::nullopt;  // grown since the walk
     reached_end = *got < asked;
@@ -117,7 +113,7 @@ std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t 
   // Bytes past the size the walk saw mean the file has grown since: what was added is
   // compared with nothing, so the file takes no further part.
   if (offset + chunk == size && !reached_end && !stop.stop_requested()) {
-    auto beyond = file->read_at(size, buffer.first(1));
+    auto beyond = file.read_at(size, buffer.first(1));
     if (!beyond || *beyond != 0) return std::nullopt;
   }
   return hasher.finalize();
@@ -128,6 +124,7 @@ std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t 
 // its own file.
 constexpr std::uint64_t kUnitBytes = 1048576;
 constexpr std::uint64_t kPerFileBytes = 16384;  // opening and closing, in bytes' worth
+constexpr std::size_t kFilesOpenAhead = 32;
 
 // A rough cost of confirming a bucket, so that the longest ones start first.
 std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
@@ -172,10 +169,12 @@ class Confirmation {
   // Returns once every bucket is done, or once the scan was seen stopped.
   void work(GroupSender& sender) {
     std::unique_ptr<std::byte[]> buffer;
+    std::vector<std::optional<ReadOnlyFile>> opened;
+    opened.reserve(kFilesOpenAhead);
     const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
     while (std::optional<Unit> unit = take()) {
       if (!buffer) buffer = std::make_unique_for_overwrite<std::byte[]>(buffer_bytes);
-      read(*unit, std::span(buffer.get(), buffer_bytes));
+      read(*unit, std::span(buffer.get(), buffer_bytes), opened);
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
   }
@@ -250,20 +249,56 @@ class Confirmation {
     changed_.notify_all();
   }
 
-  void read(const Unit& unit, std::span<std::byte> buffer) {
+  // With a cold cache, files of a unit are opened and announced to the system some at a
+  // time before any is read, so that the disk has them all to fetch at once. Whether the
+  // cache is cold is judged by the first file of each such batch.
+  void read(const Unit& unit, std::span<std::byte> buffer,
+            std::vector<std::optional<ReadOnlyFile>>& opened) {
     BucketWork& work = *unit.work;
-    for (std::size_t i = unit.first; i < unit.first + unit.count; ++i) {
-      if (stop_.stop_requested()) return;
-      const std::uint32_t file = work.reads[i];
-      try {
-        work.digests[file] = fast_ ? digest_prefix(work.bucket.paths[file], buffer)
-                                   : digest_range(work.bucket.paths[file], work.bucket.size,
-                                                  work.offset, buffer, stop_);
-      } catch (const std::exception&) {
-        // Out of memory: this file is not compared.
-        work.digests[file].reset();
+    const std::uint64_t length = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
+    const std::size_t end = unit.first + unit.count;
+    for (std::size_t first = unit.first; first < end; first += kFilesOpenAhead) {
+      const std::size_t last = std::min(end, first + kFilesOpenAhead);
+      opened.clear();
+      bool cold = false;
+      for (std::size_t i = first; i < last; ++i) {
+        if (stop_.stop_requested()) return;
+        std::optional<ReadOnlyFile> file = open(work, i);
+        if (i == first && file && last - first > 1) cold = !file->cached_at(work.offset);
+        if (!cold) {
+          digest(work, i, file, buffer);
+          continue;
+        }
+        if (file) file->will_read(work.offset, length);
+        opened.push_back(std::move(file));
+      }
+      for (std::size_t i = first; i < first + opened.size(); ++i) {
+        if (stop_.stop_requested()) return;
+        digest(work, i, opened[i - first], buffer);
       }
     }
+  }
+
+  // The file of the pass's read `read`; nothing when it cannot be opened.
+  static std::optional<ReadOnlyFile> open(const BucketWork& work, std::size_t read) {
+    try {
+      auto file = ReadOnlyFile::open(work.bucket.paths[work.reads[read]]);
+      if (file) return std::move(*file);
+    } catch (const std::exception&) {
+      // Out of memory: this file is not compared.
+    }
+    return std::nullopt;
+  }
+
+  // A file that could not be opened has no content to compare: it takes no part.
+  void digest(BucketWork& work, std::size_t read, std::optional<ReadOnlyFile>& file,
+              std::span<std::byte> buffer) {
+    std::optional<Blake3Digest>& digest = work.digests[work.reads[read]];
+    digest.reset();
+    if (!file) return;
+    digest = fast_ ? digest_prefix(*file, buffer)
+                   : digest_range(*file, work.bucket.size, work.offset, buffer, stop_);
+    file.reset();
   }
 
   void end_pass(std::shared_ptr<BucketWork> work, GroupSender& sender) {

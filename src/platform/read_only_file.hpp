@@ -30,6 +30,14 @@ class ReadOnlyFile {
   // One read into `into` from an absolute offset, leaving the read position alone.
   Result<std::size_t> read_at(std::uint64_t offset, std::span<std::byte> into);
 
+  // Whether the byte at `offset` can be read without waiting for the disk: a hint of
+  // whether the file's content is in the system's cache. False on any failure.
+  bool cached_at(std::uint64_t offset);
+
+  // Tells the system these bytes will be read soon, so that it can fetch them while other
+  // files are read. Only advice: nothing fails.
+  void will_read(std::uint64_t offset, std::uint64_t length);
+
  private:
   explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
   void close();

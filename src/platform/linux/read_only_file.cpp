@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <string_view>
@@ -94,6 +96,24 @@ Result<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, std::span<std::b
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return os_failure(errno);
   }
+}
+
+bool ReadOnlyFile::cached_at(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  char byte;
+  struct iovec into {
+    &byte, 1
+  };
+  return ::preadv2(static_cast<int>(handle_), &into, 1, static_cast<off_t>(offset), RWF_NOWAIT) >=
+         0;
+}
+
+void ReadOnlyFile::will_read(std::uint64_t offset, std::uint64_t length) {
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > kLargest) return;
+  (void)::posix_fadvise(static_cast<int>(handle_), static_cast<off_t>(offset),
+                        static_cast<off_t>(std::min(length, kLargest - offset)),
+                        POSIX_FADV_WILLNEED);
 }
 
 }  // namespace pairloom::platform

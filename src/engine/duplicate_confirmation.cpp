@@ -67,7 +67,10 @@ DuplicateGroup make_group(std::string key, SizeBucket& bucket, const FileSet& fi
   for (const std::uint32_t file : files) group.files.push_back(std::move(bucket.paths[file]));
   if (!bucket.identities.empty()) {
     group.identities.reserve(files.size());
-    for (const std::uint32_t file : files) group.identities.push_back(bucket.identities[file]);
+    for (const std::uint32_t file : files) {
+      const ListedFile& listed = bucket.identities[file];
+      group.identities.push_back({listed.device, listed.inode, bucket.size});
+    }
   }
   return group;
 }
@@ -403,7 +406,7 @@ namespace {
 void drop_repeated_replaced_paths(SizeBucket& bucket) {
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::vector<std::string>& paths = bucket.paths;
-  std::vector<FileIdentity>& identities = bucket.identities;
+  std::vector<ListedFile>& identities = bucket.identities;
   std::vector<std::string_view> seen;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -424,25 +427,33 @@ void drop_repeated_replaced_paths(SizeBucket& bucket) {
 
 }  // namespace
 
+void SizeMap::add(std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode) {
+  auto known = std::find(devices_.begin(), devices_.end(), device);
+  if (known == devices_.end()) known = devices_.insert(devices_.end(), device);
+  files_.push_back({size, inode, std::move(path),
+                    static_cast<std::uint32_t>(known - devices_.begin()),
+                    static_cast<std::uint32_t>(files_.size())});
+}
+
 std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
-  // By size, and by walk order within a size.
-  std::vector<std::pair<std::uint64_t, std::size_t>> order;
-  order.reserve(sizes.files_.size());
-  for (std::size_t i = 0; i < sizes.files_.size(); ++i) order.emplace_back(sizes.files_[i].size, i);
-  std::sort(order.begin(), order.end());
+  // By size, and by walk order within a size; in place, as a list of millions of files
+  // would take much room a second time.
+  std::vector<SizeMap::File>& files = sizes.files_;
+  std::sort(files.begin(), files.end(), [](const SizeMap::File& a, const SizeMap::File& b) {
+    return a.size != b.size ? a.size < b.size : a.walk_order < b.walk_order;
+  });
 
   std::vector<SizeBucket> buckets;
-  for (std::size_t first = 0; first < order.size();) {
+  for (std::size_t first = 0; first < files.size();) {
     std::size_t last = first + 1;
-    while (last < order.size() && order[last].first == order[first].first) ++last;
+    while (last < files.size() && files[last].size == files[first].size) ++last;
     if (last - first >= 2) {
-      SizeBucket bucket{order[first].first, {}, {}};
+      SizeBucket bucket{files[first].size, {}, {}};
       bucket.paths.reserve(last - first);
       bucket.identities.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) {
-        SizeMap::File& file = sizes.files_[order[i].second];
-        bucket.paths.push_back(std::move(file.path));
-        bucket.identities.push_back({file.device, file.inode, file.size});
+        bucket.paths.push_back(std::move(files[i].path));
+        bucket.identities.push_back({sizes.devices_[files[i].device], files[i].inode});
       }
       drop_repeated_replaced_paths(bucket);
       if (bucket.paths.size() >= 2) buckets.push_back(std::move(bucket));

@@ -23,17 +23,23 @@
 
 namespace pairloom::engine {
 
+// Which file a path named when the walk listed it; the size is its bucket's.
+struct ListedFile {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 // Files of one size, at least two, in the order the walk found them.
 struct SizeBucket {
   SizeBucket() = default;
   SizeBucket(std::uint64_t size_, std::vector<std::string> paths_,
-             std::vector<FileIdentity> identities_ = {})
+             std::vector<ListedFile> identities_ = {})
       : size(size_), paths(std::move(paths_)), identities(std::move(identities_)) {}
 
   std::uint64_t size = 0;
   std::vector<std::string> paths;
   // Parallel to `paths` when the walk gave them; empty otherwise.
-  std::vector<FileIdentity> identities;
+  std::vector<ListedFile> identities;
 };
 
 // File sizes with the paths of each size, each size's paths in walk order. Gathered one
@@ -41,22 +47,22 @@ struct SizeBucket {
 // cheaper than a map of lists for the many sizes that hold a single file.
 class SizeMap {
  public:
-  void add(std::uint64_t size, std::string path, std::uint64_t device = 0,
-           std::uint64_t inode = 0) {
-    files_.push_back({size, device, inode, std::move(path)});
-  }
+  void add(std::uint64_t size, std::string path, std::uint64_t device = 0, std::uint64_t inode = 0);
   std::size_t file_count() const { return files_.size(); }
 
  private:
   friend std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes);
 
+  // Kept small: a scan may list millions of files.
   struct File {
     std::uint64_t size;
-    std::uint64_t device;
     std::uint64_t inode;
     std::string path;
+    std::uint32_t device;      // in `devices_`
+    std::uint32_t walk_order;  // like a bucket's file numbers, below 2^32
   };
   std::vector<File> files_;
+  std::vector<std::uint64_t> devices_;  // a walk that stays on one file system has one
 };
 
 // The groups confirmed within one bucket; never empty when sent.

@@ -171,12 +171,17 @@ class Confirmation {
 
   // Returns once every bucket is done, or once the scan was seen stopped.
   void work(GroupSender& sender) {
+    const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
     std::unique_ptr<std::byte[]> buffer;
     std::vector<std::optional<ReadOnlyFile>> opened;
-    opened.reserve(kFilesOpenAhead);
-    const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
+    try {
+      buffer = std::make_unique_for_overwrite<std::byte[]>(buffer_bytes);
+      opened.reserve(kFilesOpenAhead);
+    } catch (const std::exception&) {
+      // Out of memory: the other workers take the units.
+      return;
+    }
     while (std::optional<Unit> unit = take()) {
-      if (!buffer) buffer = std::make_unique_for_overwrite<std::byte[]>(buffer_bytes);
       read(*unit, std::span(buffer.get(), buffer_bytes), opened);
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
@@ -214,14 +219,18 @@ class Confirmation {
 
   // Under the lock.
   void start(SizeBucket bucket) {
-    auto work = std::make_shared<BucketWork>();
-    FileSet every_file(bucket.paths.size());
-    for (std::uint32_t file = 0; file < every_file.size(); ++file) every_file[file] = file;
-    work->sets.push_back(std::move(every_file));
-    work->digests.resize(bucket.paths.size());
-    work->bucket = std::move(bucket);
-    ++open_buckets_;
-    queue_pass(std::move(work), false);
+    try {
+      auto work = std::make_shared<BucketWork>();
+      FileSet every_file(bucket.paths.size());
+      for (std::uint32_t file = 0; file < every_file.size(); ++file) every_file[file] = file;
+      work->sets.push_back(std::move(every_file));
+      work->digests.resize(bucket.paths.size());
+      work->bucket = std::move(bucket);
+      queue_pass(std::move(work), false);
+      ++open_buckets_;
+    } catch (const std::exception&) {
+      // Out of memory: this bucket's groups are lost, the others still come.
+    }
   }
 
   // Under the lock. A pass with nothing to read still gets one empty unit, so that the
@@ -299,8 +308,12 @@ class Confirmation {
     std::optional<Blake3Digest>& digest = work.digests[work.reads[read]];
     digest.reset();
     if (!file) return;
-    digest = fast_ ? digest_prefix(*file, buffer)
-                   : digest_range(*file, work.bucket.size, work.offset, buffer, stop_);
+    try {
+      digest = fast_ ? digest_prefix(*file, buffer)
+                     : digest_range(*file, work.bucket.size, work.offset, buffer, stop_);
+    } catch (const std::exception&) {
+      // Out of memory: this file is not compared.
+    }
     file.reset();
   }
 
@@ -326,12 +339,17 @@ class Confirmation {
           queue_pass(std::move(work), true);
           return;
         } catch (const std::exception&) {
+          // Out of memory: this bucket's groups are lost, the others still come.
         }
       }
     }
     work.reset();
-    // A failed send means the scan no longer listens; the batch just goes.
-    if (batch && !batch->empty() && !stop_.stop_requested()) sender.send(std::move(*batch));
+    try {
+      // A failed send means the scan no longer listens; the batch just goes.
+      if (batch && !batch->empty() && !stop_.stop_requested()) sender.send(std::move(*batch));
+    } catch (const std::exception&) {
+      // Out of memory: this bucket's groups are lost, the others still come.
+    }
     std::lock_guard lock(mutex_);
     if (--open_buckets_ == 0) changed_.notify_all();
   }

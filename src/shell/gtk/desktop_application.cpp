@@ -9,6 +9,7 @@
 #include "config/embedded_assets.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gpu_probe.hpp"
 #include "shell/gtk/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/shell_window.hpp"
@@ -89,6 +90,7 @@ Result<void> DesktopApplication::run(config::AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"};
   }
+  gpu_rendering_ = has_gpu_render_node();
   web_context_ = make_web_context();
   register_asset_scheme(web_context_.get(), context_->assets);
 

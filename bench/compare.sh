@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# compare.sh DIR: times scan_bench (deep and fast) beside jdupes, rmlint and fdupes on the
-# same tree, warm cache, runs interleaved; prints the medians, the ratios, the peak memory
-# of scan_bench, and whether the deep mode's groups equal jdupes' groups.
+# compare.sh [--cold] DIR: times scan_bench (deep and fast) beside jdupes, rmlint and fdupes
+# on the same tree, runs interleaved; prints the medians, the ratios, the peak memory of
+# scan_bench, and whether the deep mode's groups equal jdupes' groups.
+#
+# Warm cache by default. --cold empties the page cache before every run of every tool
+# (sync; echo 3 > /proc/sys/vm/drop_caches: needs root); the emptying is not timed.
 #
 # Environment: RUNS (default 5), SCAN_BENCH (default build/release/bin/scan_bench),
 # PEERS (default "jdupes rmlint fdupes"; drop a slow one to save time).
 set -euo pipefail
 
+cold=0
+if [[ ${1:-} == --cold ]]; then
+  cold=1
+  shift
+fi
 if [[ $# -ne 1 || ! -d $1 ]]; then
-  echo "usage: $0 DIR" >&2
+  echo "usage: $0 [--cold] DIR" >&2
   exit 2
 fi
 dir=$1
@@ -34,9 +42,18 @@ declare -A commands=(
 )
 tools=(deep fast $peers)
 
+drop_caches() {
+  sync
+  echo 3 >/proc/sys/vm/drop_caches
+}
+if ((cold)); then
+  drop_caches 2>/dev/null || { echo "--cold needs to write /proc/sys/vm/drop_caches (root)" >&2; exit 1; }
+fi
+
 # Wall time of one run in microseconds.
 time_run() {
   local start end
+  if ((cold)); then drop_caches; fi
   start=$(date +%s%N)
   (cd "$work" && eval "$1") >/dev/null 2>&1
   end=$(date +%s%N)
@@ -45,9 +62,10 @@ time_run() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Warm the page cache and every program once.
+# Warm the page cache (unless cold) and every program once.
 for tool in "${tools[@]}"; do time_run "${commands[$tool]}" >/dev/null; done
 
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((run = 1; run <= runs; ++run)); do
   for tool in "${tools[@]}"; do time_run "${commands[$tool]}" >>"$work/$tool.times"; done
 done
@@ -55,7 +73,10 @@ done
 declare -A medians
 files=$(find "$dir" -type f | wc -l)
 bytes=$(du -sb "$dir" | cut -f1)
-echo "tree: $dir ($files files, $bytes bytes); $runs runs each, interleaved, warm cache"
+cache=warm
+if ((cold)); then cache="cold (page cache emptied before every run)"; fi
+echo "tree: $dir ($files files, $bytes bytes); $runs runs each, interleaved, $cache cache"
+echo "load average before the runs: $load"
 echo "median wall time (s):"
 for tool in "${tools[@]}"; do
   medians[$tool]=$(median <"$work/$tool.times")

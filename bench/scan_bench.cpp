@@ -6,6 +6,9 @@
 // Prints one JSON line {"groups":…,"files":…,"wasted_bytes":…,"seconds":…}. With
 // --groups-out, writes every group as one line: its paths relative to DIR, sorted bytewise,
 // joined by a tab; the lines sorted bytewise.
+//
+// The walk alone: --types none (no category bears that name, so no file is kept and none is
+// read); the confirmation's share is a whole scan's time minus that.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
@@ -62,120 +65,354 @@ DuplicateGroup make_group(std::string key, SizeBucket& bucket, const FileSet& fi
   group.sizeStr = format_size(group.total_wasted_size);
   group.files.reserve(files.size());
   for (const std::uint32_t file : files) group.files.push_back(std::move(bucket.paths[file]));
+  if (!bucket.identities.empty()) {
+    group.identities.reserve(files.size());
+    for (const std::uint32_t file : files) {
+      const ListedFile& listed = bucket.identities[file];
+      group.identities.push_back({listed.device, listed.inode, bucket.size});
+    }
+  }
   return group;
 }
 
-// Groups by the digest of the first read of each file. Nothing when stopped.
-std::optional<Batch> confirm_fast(SizeBucket& bucket, const ScanStopToken& stop) {
-  // Only the bytes a read returns are hashed, so the buffer needs no clearing.
-  std::array<std::byte, kFastPrefixBytes> buffer;
-  std::vector<Keyed> keyed;
-  keyed.reserve(bucket.paths.size());
-  for (std::uint32_t file = 0; file < bucket.paths.size(); ++file) {
-    if (stop.stop_requested()) return std::nullopt;
-    auto opened = ReadOnlyFile::open(bucket.paths[file]);
-    // A file that cannot be opened or read has no content to compare: it takes no part.
-    if (!opened) continue;
-    auto got = opened->read(buffer);
-    if (!got) continue;
-    Blake3Hasher hasher;
-    hasher.update(std::span(buffer).first(*got));
-    keyed.push_back({hasher.finalize(), file});
-  }
-
-  Batch batch;
-  const std::string size_text = std::to_string(bucket.size);
-  for_each_shared_digest(keyed, [&](const Blake3Digest& digest, FileSet files) {
-    batch.push_back(make_group(size_text + "_" + to_hex(digest), bucket, files));
-  });
-  return batch;
+// The digest of the first read of a file, up to kFastPrefixBytes. Nothing when the read
+// fails: a file without content to compare takes no part.
+std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byte> buffer) {
+  auto got = file.read_at(0, buffer.first(static_cast<std::size_t>(kFastPrefixBytes)));
+  if (!got) return std::nullopt;
+  Blake3Hasher hasher;
+  hasher.update(buffer.first(*got));
+  return hasher.finalize();
 }
 
 // The digest of one range of a file: up to kDeepChunkBytes from `offset`, never beyond the
-// size the walk saw. Nothing when the file cannot be opened, positioned or read, or when the
-// range ends the file and the file goes on beyond it.
-std::optional<Blake3Digest> digest_range(const std::string& path, std::uint64_t size,
+// size the walk saw. Nothing when the file cannot be read, or when the range ends the file
+// and the file goes on beyond it. `buffer` holds kDeepChunkBytes + 1 bytes.
+std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
                                          std::uint64_t offset, std::span<std::byte> buffer,
                                          const ScanStopToken& stop) {
-  auto file = ReadOnlyFile::open(path);
-  if (!file) return std::nullopt;
-  if (!file->seek(offset)) return std::nullopt;
   Blake3Hasher hasher;
   std::uint64_t chunk = 0;
+  // Whether the last read came short of the end of what it asked for: the end of the file.
+  bool reached_end = false;
   while (chunk < kDeepChunkBytes) {
     if (stop.stop_requested()) break;
     const std::uint64_t remainder = size - offset - chunk;
     if (remainder == 0) break;
     const std::uint64_t wanted = std::min(kDeepChunkBytes - chunk, remainder);
+    // A read that would end the range at the walk's size asks for one byte more, so that
+    // the same read tells whether the file has grown.
+    const std::uint64_t asked = wanted == remainder ? wanted + 1 : wanted;
     // A file that cannot be read cannot be compared: it takes no further part, so that two
     // unreadable files never meet on the digest of what little was read.
-    auto got = file->read(buffer.first(static_cast<std::size_t>(wanted)));
+    auto got = file.read_at(offset + chunk, buffer.first(static_cast<std::size_t>(asked)));
     if (!got) return std::nullopt;
+    if (*got > wanted) return std::nullopt;  // grown since the walk
+    reached_end = *got < asked;
     if (*got == 0) break;
     hasher.update(buffer.first(*got));
     chunk += *got;
   }
   // Bytes past the size the walk saw mean the file has grown since: what was added is
   // compared with nothing, so the file takes no further part.
-  if (offset + chunk == size && !stop.stop_requested()) {
-    auto beyond = file->read(buffer.first(1));
+  if (offset + chunk == size && !reached_end && !stop.stop_requested()) {
+    auto beyond = file.read_at(size, buffer.first(1));
     if (!beyond || *beyond != 0) return std::nullopt;
   }
   return hasher.finalize();
 }
 
-// Narrows the bucket range by range until the content is compared in full. Nothing when
-// stopped or when no set is left.
-std::optional<Batch> confirm_deep(SizeBucket& bucket, const ScanStopToken& stop) {
-  FileSet every_file;
-  every_file.reserve(bucket.paths.size());
-  for (std::uint32_t file = 0; file < bucket.paths.size(); ++file) every_file.push_back(file);
-  std::vector<FileSet> sets;
-  sets.push_back(std::move(every_file));
-
-  // One buffer serves every file and pass of the bucket: only the bytes a read returns
-  // are hashed, so it is neither cleared nor renewed.
-  const auto buffer_bytes = static_cast<std::size_t>(std::min(bucket.size, kDeepChunkBytes));
-  std::unique_ptr<std::byte[]> buffer;
-  std::vector<Keyed> keyed;
-
-  for (std::uint64_t offset = 0; offset < bucket.size; offset += kDeepChunkBytes) {
-    if (stop.stop_requested()) return std::nullopt;
-    if (!buffer) buffer = std::make_unique_for_overwrite<std::byte[]>(buffer_bytes);
-    std::vector<FileSet> next_sets;
-    for (const FileSet& set : sets) {
-      if (set.size() < 2) continue;
-      keyed.clear();
-      for (const std::uint32_t file : set) {
-        if (stop.stop_requested()) return std::nullopt;
-        auto digest = digest_range(bucket.paths[file], bucket.size, offset,
-                                   std::span(buffer.get(), buffer_bytes), stop);
-        if (digest) keyed.push_back({*digest, file});
-      }
-      for_each_shared_digest(keyed, [&](const Blake3Digest&, FileSet files) {
-        next_sets.push_back(std::move(files));
-      });
-    }
-    sets = std::move(next_sets);
-    if (sets.empty()) return std::nullopt;
-    if (bucket.size - offset <= kDeepChunkBytes) break;
-  }
-
-  Batch batch;
-  batch.reserve(sets.size());
-  const std::string size_text = std::to_string(bucket.size);
-  for (const FileSet& set : sets) {
-    batch.push_back(make_group(size_text + "_" + bucket.paths[set.front()], bucket, set));
-  }
-  return batch;
-}
+// Roughly how much one unit of work reads: small files travel many to a unit, so that the
+// queue is not touched for each of them, while a pass over large files gives each worker
+// its own file.
+constexpr std::uint64_t kUnitBytes = 1048576;
+constexpr std::uint64_t kPerFileBytes = 16384;  // opening and closing, in bytes' worth
+constexpr std::size_t kFilesOpenAhead = 32;
 
 // A rough cost of confirming a bucket, so that the longest ones start first.
 std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
-  constexpr std::uint64_t kPerFile = 4096;  // opening and closing, in bytes' worth
   const std::uint64_t read = fast ? std::min(bucket.size, kFastPrefixBytes) : bucket.size;
-  return saturating_multiply(bucket.paths.size(), read + kPerFile);
+  return saturating_multiply(bucket.paths.size(), read + kPerFileBytes);
 }
+
+// One bucket while it is being confirmed: the candidate sets of the current pass and what
+// the pass's reads gave, each file's digest in its own slot.
+struct BucketWork {
+  SizeBucket bucket;
+  std::vector<FileSet> sets;
+  std::uint64_t offset = 0;  // where the current pass's range starts (deep mode)
+  FileSet reads;             // the files the current pass reads, set after set
+  std::vector<std::optional<Blake3Digest>> digests;  // by place in the bucket
+  std::atomic<std::size_t> unfinished_units{0};
+};
+
+// Some of the reads of one pass of a bucket.
+struct Unit {
+  std::shared_ptr<BucketWork> work;
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+// The confirmation of a list of buckets by any number of workers at once. Each worker takes
+// units from one queue; the worker that finishes a pass's last unit compares the pass's
+// digests, in set order and file order as one worker reading them in turn would, and then
+// queues the next pass ahead of everything else or sends the bucket's batch.
+class Confirmation {
+ public:
+  Confirmation(std::vector<SizeBucket> buckets, bool fast, const ScanStopToken& stop)
+      : buckets_(std::move(buckets)), fast_(fast), stop_(stop) {
+    order_.reserve(buckets_.size());
+    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+      order_.emplace_back(estimated_cost(buckets_[i], fast_), i);
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+  }
+
+  // Returns once every bucket is done, or once the scan was seen stopped.
+  void work(GroupSender& sender) {
+    const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
+    std::unique_ptr<std::byte[]> buffer;
+    std::vector<std::optional<ReadOnlyFile>> opened;
+    try {
+      buffer = std::make_unique_for_overwrite<std::byte[]>(buffer_bytes);
+      opened.reserve(kFilesOpenAhead);
+    } catch (const std::exception&) {
+      // Out of memory: the other workers take the units.
+      return;
+    }
+    while (std::optional<Unit> unit = take()) {
+      read(*unit, std::span(buffer.get(), buffer_bytes), opened);
+      if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
+    }
+  }
+
+ private:
+  // The next unit; nothing when all is done or the scan stopped. Waits while other
+  // workers still read the passes that decide what comes next.
+  std::optional<Unit> take() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stopped_ || stop_.stop_requested()) {
+        stop_all();
+        return std::nullopt;
+      }
+      if (!units_.empty()) {
+        Unit unit = std::move(units_.front());
+        units_.pop_front();
+        return unit;
+      }
+      if (next_bucket_ < order_.size()) {
+        start(std::move(buckets_[order_[next_bucket_++].second]));
+        continue;
+      }
+      if (open_buckets_ == 0) return std::nullopt;
+      changed_.wait(lock);
+    }
+  }
+
+  void stop_all() {
+    stopped_ = true;
+    units_.clear();
+    changed_.notify_all();
+  }
+
+  // Under the lock.
+  void start(SizeBucket bucket) {
+    try {
+      auto work = std::make_shared<BucketWork>();
+      FileSet every_file(bucket.paths.size());
+      for (std::uint32_t file = 0; file < every_file.size(); ++file) every_file[file] = file;
+      work->sets.push_back(std::move(every_file));
+      work->digests.resize(bucket.paths.size());
+      work->bucket = std::move(bucket);
+      queue_pass(std::move(work), false);
+      ++open_buckets_;
+    } catch (const std::exception&) {
+      // Out of memory: this bucket's groups are lost, the others still come.
+    }
+  }
+
+  // Under the lock. A pass with nothing to read still gets one empty unit, so that the
+  // pass ends the one way every pass does.
+  void queue_pass(std::shared_ptr<BucketWork> work, bool ahead) {
+    work->reads.clear();
+    if (fast_ || work->offset < work->bucket.size) {
+      for (const FileSet& set : work->sets) {
+        if (set.size() >= 2) work->reads.insert(work->reads.end(), set.begin(), set.end());
+      }
+    }
+    const std::uint64_t size = work->bucket.size;
+    const std::uint64_t per_read =
+        fast_ ? std::min(size, kFastPrefixBytes) : std::min(size - work->offset, kDeepChunkBytes);
+    const std::size_t per_unit = static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, kUnitBytes / (per_read + kPerFileBytes)));
+    const std::size_t reads = work->reads.size();
+    const std::size_t units = std::max<std::size_t>(1, (reads + per_unit - 1) / per_unit);
+    work->unfinished_units = units;
+    std::vector<Unit> queued;
+    queued.reserve(units);
+    for (std::size_t i = 0; i < units; ++i) {
+      const std::size_t first = i * per_unit;
+      queued.push_back({work, first, std::min(per_unit, reads - std::min(reads, first))});
+    }
+    units_.insert(ahead ? units_.begin() : units_.end(), std::make_move_iterator(queued.begin()),
+                  std::make_move_iterator(queued.end()));
+    changed_.notify_all();
+  }
+
+  // With a cold cache, files of a unit are opened and announced to the system some at a
+  // time before any is read, so that the disk has them all to fetch at once. Whether the
+  // cache is cold is judged by the first file of each such batch.
+  void read(const Unit& unit, std::span<std::byte> buffer,
+            std::vector<std::optional<ReadOnlyFile>>& opened) {
+    BucketWork& work = *unit.work;
+    const std::uint64_t length = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
+    const std::size_t end = unit.first + unit.count;
+    for (std::size_t first = unit.first; first < end; first += kFilesOpenAhead) {
+      const std::size_t last = std::min(end, first + kFilesOpenAhead);
+      opened.clear();
+      bool cold = false;
+      for (std::size_t i = first; i < last; ++i) {
+        if (stop_.stop_requested()) return;
+        std::optional<ReadOnlyFile> file = open(work, i);
+        if (i == first && file && last - first > 1) cold = !file->cached_at(work.offset);
+        if (!cold) {
+          digest(work, i, file, buffer);
+          continue;
+        }
+        if (file) file->will_read(work.offset, length);
+        opened.push_back(std::move(file));
+      }
+      for (std::size_t i = first; i < first + opened.size(); ++i) {
+        if (stop_.stop_requested()) return;
+        digest(work, i, opened[i - first], buffer);
+      }
+    }
+  }
+
+  // The file of the pass's read `read`; nothing when it cannot be opened.
+  static std::optional<ReadOnlyFile> open(const BucketWork& work, std::size_t read) {
+    try {
+      auto file = ReadOnlyFile::open(work.bucket.paths[work.reads[read]]);
+      if (file) return std::move(*file);
+    } catch (const std::exception&) {
+      // Out of memory: this file is not compared.
+    }
+    return std::nullopt;
+  }
+
+  // A file that could not be opened has no content to compare: it takes no part.
+  void digest(BucketWork& work, std::size_t read, std::optional<ReadOnlyFile>& file,
+              std::span<std::byte> buffer) {
+    std::optional<Blake3Digest>& digest = work.digests[work.reads[read]];
+    digest.reset();
+    if (!file) return;
+    try {
+      digest = fast_ ? digest_prefix(*file, buffer)
+                     : digest_range(*file, work.bucket.size, work.offset, buffer, stop_);
+    } catch (const std::exception&) {
+      // Out of memory: this file is not compared.
+    }
+    file.reset();
+  }
+
+  void end_pass(std::shared_ptr<BucketWork> work, GroupSender& sender) {
+    std::optional<Batch> batch;
+    bool more = false;
+    try {
+      if (!stop_.stop_requested()) {
+        if (fast_) {
+          batch = fast_batch(*work);
+        } else {
+          more = narrow(*work, batch);
+        }
+      }
+    } catch (const std::exception&) {
+      // Out of memory: this bucket's groups are lost, the others still come.
+      more = false;
+    }
+    if (more) {
+      std::lock_guard lock(mutex_);
+      if (!stopped_) {
+        try {
+          queue_pass(std::move(work), true);
+          return;
+        } catch (const std::exception&) {
+          // Out of memory: this bucket's groups are lost, the others still come.
+        }
+      }
+    }
+    work.reset();
+    try {
+      // A failed send means the scan no longer listens; the batch just goes.
+      if (batch && !batch->empty() && !stop_.stop_requested()) sender.send(std::move(*batch));
+    } catch (const std::exception&) {
+      // Out of memory: this bucket's groups are lost, the others still come.
+    }
+    std::lock_guard lock(mutex_);
+    if (--open_buckets_ == 0) changed_.notify_all();
+  }
+
+  static Batch fast_batch(BucketWork& work) {
+    std::vector<Keyed> keyed;
+    keyed.reserve(work.reads.size());
+    for (const std::uint32_t file : work.reads) {
+      if (work.digests[file]) keyed.push_back({*work.digests[file], file});
+    }
+    Batch batch;
+    const std::string size_text = std::to_string(work.bucket.size);
+    for_each_shared_digest(keyed, [&](const Blake3Digest& digest, FileSet files) {
+      batch.push_back(make_group(size_text + "_" + to_hex(digest), work.bucket, files));
+    });
+    return batch;
+  }
+
+  // Splits each candidate set by the pass's digests. True when another pass is due;
+  // otherwise `batch` holds the groups, if any set is left.
+  static bool narrow(BucketWork& work, std::optional<Batch>& batch) {
+    SizeBucket& bucket = work.bucket;
+    if (work.offset < bucket.size) {
+      std::vector<FileSet> next_sets;
+      std::vector<Keyed> keyed;
+      for (const FileSet& set : work.sets) {
+        if (set.size() < 2) continue;
+        keyed.clear();
+        for (const std::uint32_t file : set) {
+          if (work.digests[file]) keyed.push_back({*work.digests[file], file});
+        }
+        for_each_shared_digest(keyed, [&](const Blake3Digest&, FileSet files) {
+          next_sets.push_back(std::move(files));
+        });
+      }
+      work.sets = std::move(next_sets);
+      if (work.sets.empty()) return false;
+      if (bucket.size - work.offset > kDeepChunkBytes) {
+        work.offset += kDeepChunkBytes;
+        return true;
+      }
+    }
+    batch.emplace();
+    batch->reserve(work.sets.size());
+    const std::string size_text = std::to_string(bucket.size);
+    for (const FileSet& set : work.sets) {
+      batch->push_back(make_group(size_text + "_" + bucket.paths[set.front()], bucket, set));
+    }
+    return false;
+  }
+
+  std::vector<SizeBucket> buckets_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> order_;  // cost, bucket; largest first
+  const bool fast_;
+  const ScanStopToken& stop_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Unit> units_;
+  std::size_t next_bucket_ = 0;
+  std::size_t open_buckets_ = 0;
+  bool stopped_ = false;
+};
 
 }  // namespace
 
@@ -184,8 +421,10 @@ namespace {
 // Names that are not valid UTF-8 reach us with U+FFFD in place of their bad bytes, so two
 // files can share one text, and a real file may bear it too: all of them open that one
 // file. Listing it twice would offer the only copy for removal as its own duplicate.
-void drop_repeated_replaced_paths(std::vector<std::string>& paths) {
+void drop_repeated_replaced_paths(SizeBucket& bucket) {
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::vector<std::string>& paths = bucket.paths;
+  std::vector<ListedFile>& identities = bucket.identities;
   std::vector<std::string_view> seen;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -193,33 +432,48 @@ void drop_repeated_replaced_paths(std::vector<std::string>& paths) {
     if (replaced) {
       if (std::find(seen.begin(), seen.end(), paths[i]) != seen.end()) continue;
     }
-    if (kept != i) paths[kept] = std::move(paths[i]);
+    if (kept != i) {
+      paths[kept] = std::move(paths[i]);
+      identities[kept] = identities[i];
+    }
     if (replaced) seen.push_back(paths[kept]);
     ++kept;
   }
   paths.resize(kept);
+  identities.resize(kept);
 }
 
 }  // namespace
 
+void SizeMap::add(std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode) {
+  auto known = std::find(devices_.begin(), devices_.end(), device);
+  if (known == devices_.end()) known = devices_.insert(devices_.end(), device);
+  files_.push_back({size, inode, std::move(path),
+                    static_cast<std::uint32_t>(known - devices_.begin()),
+                    static_cast<std::uint32_t>(files_.size())});
+}
+
 std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
-  // By size, and by walk order within a size.
-  std::vector<std::pair<std::uint64_t, std::size_t>> order;
-  order.reserve(sizes.files_.size());
-  for (std::size_t i = 0; i < sizes.files_.size(); ++i) order.emplace_back(sizes.files_[i].size, i);
-  std::sort(order.begin(), order.end());
+  // By size, and by walk order within a size; in place, as a list of millions of files
+  // would take much room a second time.
+  std::vector<SizeMap::File>& files = sizes.files_;
+  std::sort(files.begin(), files.end(), [](const SizeMap::File& a, const SizeMap::File& b) {
+    return a.size != b.size ? a.size < b.size : a.walk_order < b.walk_order;
+  });
 
   std::vector<SizeBucket> buckets;
-  for (std::size_t first = 0; first < order.size();) {
+  for (std::size_t first = 0; first < files.size();) {
     std::size_t last = first + 1;
-    while (last < order.size() && order[last].first == order[first].first) ++last;
+    while (last < files.size() && files[last].size == files[first].size) ++last;
     if (last - first >= 2) {
-      SizeBucket bucket{order[first].first, {}};
+      SizeBucket bucket{files[first].size, {}, {}};
       bucket.paths.reserve(last - first);
+      bucket.identities.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) {
-        bucket.paths.push_back(std::move(sizes.files_[order[i].second].path));
+        bucket.paths.push_back(std::move(files[i].path));
+        bucket.identities.push_back({sizes.devices_[files[i].device], files[i].inode});
       }
-      drop_repeated_replaced_paths(bucket.paths);
+      drop_repeated_replaced_paths(bucket);
       if (bucket.paths.size() >= 2) buckets.push_back(std::move(bucket));
     }
     first = last;
@@ -230,35 +484,18 @@ std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
 void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStopToken& stop,
                         GroupSender& sender) {
   if (stop.stop_requested()) return;
-  std::optional<Batch> batch =
-      mode == "fast" ? confirm_fast(bucket, stop) : confirm_deep(bucket, stop);
-  // A failed send means the scan no longer listens; the batch just goes.
-  if (batch && !batch->empty()) sender.send(std::move(*batch));
+  std::vector<SizeBucket> one;
+  one.push_back(std::move(bucket));
+  Confirmation(std::move(one), mode == "fast", stop).work(sender);
 }
 
 void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
                               ScanStopToken stop) {
-  // Parts take the buckets one by one, longest first, so that no long bucket is left to
-  // start last while the other threads have run dry.
-  const bool fast = mode == "fast";
-  std::vector<std::pair<std::uint64_t, std::size_t>> order;
-  order.reserve(buckets.size());
-  for (std::size_t i = 0; i < buckets.size(); ++i) {
-    order.emplace_back(estimated_cost(buckets[i], fast), i);
-  }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
-
-  std::atomic<std::size_t> next{0};
-  const std::size_t parts = std::min(pool_concurrency(), buckets.size());
+  const std::size_t parts = buckets.empty() ? 0 : pool_concurrency();
+  Confirmation confirmation(std::move(buckets), mode == "fast", stop);
   run_in_parts(parts, [&](std::size_t) {
     GroupSender own = sender;
-    for (std::size_t taken = next++; taken < order.size(); taken = next++) {
-      try {
-        confirm_duplicates(std::move(buckets[order[taken].second]), mode, stop, own);
-      } catch (const std::exception&) {
-        // Out of memory: this bucket's groups are lost, the others still come.
-      }
-    }
+    confirmation.work(own);
   });
   sender.release();
 }

@@ -6,8 +6,10 @@
 // 1 MiB range; a range is read only while the file still has a partner whose earlier ranges
 // all matched. In both modes a file that cannot be opened or read takes no part.
 //
-// Each bucket is confirmed by one worker from start to end and leaves as at most one batch
-// on the channel; nothing is gathered on the job's side.
+// The files of one pass of a bucket may be read by several workers side by side; the pass's
+// digests are compared once all are in, by the worker that read the last of them, exactly
+// as one worker reading them in order would. A bucket leaves as at most one batch on the
+// channel; nothing is gathered on the job's side.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +23,23 @@
 
 namespace pairloom::engine {
 
+// Which file a path named when the walk listed it; the size is its bucket's.
+struct ListedFile {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 // Files of one size, at least two, in the order the walk found them.
 struct SizeBucket {
+  SizeBucket() = default;
+  SizeBucket(std::uint64_t size_, std::vector<std::string> paths_,
+             std::vector<ListedFile> identities_ = {})
+      : size(size_), paths(std::move(paths_)), identities(std::move(identities_)) {}
+
   std::uint64_t size = 0;
   std::vector<std::string> paths;
+  // Parallel to `paths` when the walk gave them; empty otherwise.
+  std::vector<ListedFile> identities;
 };
 
 // File sizes with the paths of each size, each size's paths in walk order. Gathered one
@@ -32,17 +47,22 @@ struct SizeBucket {
 // cheaper than a map of lists for the many sizes that hold a single file.
 class SizeMap {
  public:
-  void add(std::uint64_t size, std::string path) { files_.push_back({size, std::move(path)}); }
+  void add(std::uint64_t size, std::string path, std::uint64_t device = 0, std::uint64_t inode = 0);
   std::size_t file_count() const { return files_.size(); }
 
  private:
   friend std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes);
 
+  // Kept small: a scan may list millions of files.
   struct File {
     std::uint64_t size;
+    std::uint64_t inode;
     std::string path;
+    std::uint32_t device;      // in `devices_`
+    std::uint32_t walk_order;  // like a bucket's file numbers, below 2^32
   };
   std::vector<File> files_;
+  std::vector<std::uint64_t> devices_;  // a walk that stays on one file system has one
 };
 
 // The groups confirmed within one bucket; never empty when sent.

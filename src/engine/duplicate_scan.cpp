@@ -42,7 +42,7 @@ std::optional<SizeMap> gather_sizes(const ScanArguments& arguments, const ScanSt
     }
     std::string text =
         is_valid_utf8(entry->path) ? std::move(entry->path) : to_valid_utf8(entry->path);
-    sizes.add(entry->length, std::move(text));
+    sizes.add(entry->length, std::move(text), entry->device, entry->inode);
   }
   return sizes;
 }
@@ -149,6 +149,8 @@ Result<void> start_duplicate_scan(shell::AppHandle app, ScanArguments arguments,
     std::lock_guard events_lock(state->events_mutex);
     std::lock_guard store_lock(state->mutex);
     state->results.emplace();
+    state->results->root = arguments.path;
+    state->results->fast_mode = arguments.mode == "fast";
     generation = state->generation.load() + 1;
     state->generation.store(generation);
   }

@@ -8,6 +8,8 @@
 
 #include <sanitizer/tsan_interface.h>
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -26,8 +28,12 @@ void take_over(void* address) {
   if (&__tsan_acquire != nullptr) __tsan_acquire(address);
 }
 
+// Work reaches the pool from threads that never join it (a scan thread, the executor), so
+// no slot is kept for such a thread, and the pool may run a worker on every core.
 tbb::task_arena& process_pool() {
-  static tbb::task_arena pool;
+  static const int cores = tbb::info::default_concurrency();
+  static tbb::global_control workers(tbb::global_control::max_allowed_parallelism, cores + 1);
+  static tbb::task_arena pool(cores, 0);
   return pool;
 }
 

@@ -13,7 +13,9 @@ namespace pairloom::platform {
 
 class ReadOnlyFile {
  public:
-  // Never waits for a writer, even when the path has become a pipe since it was listed.
+  // Never waits for a writer, even when the path has become a pipe since it was listed. A
+  // path longer than the system takes in one call is opened a part at a time, with the
+  // same meaning.
   static Result<ReadOnlyFile> open(const std::string& path);
 
   ~ReadOnlyFile();
@@ -22,11 +24,19 @@ class ReadOnlyFile {
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-  // Sets the read position to an absolute offset from the start.
-  Result<void> seek(std::uint64_t offset);
-
   // One read into `into`: the number of bytes read, 0 at the end of the file.
   Result<std::size_t> read(std::span<std::byte> into);
+
+  // One read into `into` from an absolute offset, leaving the read position alone.
+  Result<std::size_t> read_at(std::uint64_t offset, std::span<std::byte> into);
+
+  // Whether the byte at `offset` can be read without waiting for the disk: a hint of
+  // whether the file's content is in the system's cache. False on any failure.
+  bool cached_at(std::uint64_t offset);
+
+  // Tells the system these bytes will be read soon, so that it can fetch them while other
+  // files are read. Only advice: nothing fails.
+  void will_read(std::uint64_t offset, std::uint64_t length);
 
  private:
   explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +307,126 @@ TEST(HashBucketsInParallelTest, AnEmptyListOrACancelledJobStillEndsTheStream) {
     start_hashing_job(std::move(sender), {{5, {"/a", "/b"}}, {6, {"/c", "/d"}}}, "deep",
                       ScanStopToken(cancel));
     EXPECT_EQ(receiver.receive(), std::nullopt);
+  }
+}
+
+// Buckets whose passes span several units, so that their files are read by several
+// workers at once: the groups must be those of reading them one by one in walk order.
+struct SplitBuckets {
+  TempTree tree;
+  std::vector<SizeBucket> buckets;
+  // Per mode, the groups expected of each bucket, by size.
+  std::map<std::uint64_t, std::vector<std::vector<std::string>>> deep;
+  std::map<std::uint64_t, std::vector<std::vector<std::string>>> fast;
+
+  SplitBuckets() {
+    // Equal in their first range, B differs in the second; unreadable and vanished files
+    // among them.
+    const std::uint64_t big = kMiB + kMiB / 2;
+    const std::string a = pattern_bytes(big, 70);
+    const std::string b = a.substr(0, kMiB) + pattern_bytes(big - kMiB, 71);
+    SizeBucket mixed{big, {}};
+    std::vector<std::string> as, bs;
+    for (unsigned i = 0; i < 12; ++i) {
+      const std::string name = numbered("mixed/f", i);
+      if (i == 3) {
+        mixed.paths.push_back(tree.make_folder(name));
+      } else if (i == 8) {
+        mixed.paths.push_back(tree.path(name));
+      } else if (i == 10) {
+        mixed.paths.push_back(tree.write(name, pattern_bytes(big, 72)));
+      } else {
+        mixed.paths.push_back(tree.write(name, i % 2 == 0 ? a : b));
+        (i % 2 == 0 ? as : bs).push_back(mixed.paths.back());
+      }
+    }
+    deep[big] = {as, bs};
+    std::vector<std::string> same_prefix;
+    for (const std::string& path : mixed.paths) {
+      if (std::find(as.begin(), as.end(), path) != as.end() ||
+          std::find(bs.begin(), bs.end(), path) != bs.end()) {
+        same_prefix.push_back(path);
+      }
+    }
+    fast[big] = {same_prefix};
+    buckets.push_back(std::move(mixed));
+
+    // Grown and shrunk since the walk: the deep mode leaves them out, the fast mode, which
+    // reads the first 64 KiB only, does not.
+    const std::uint64_t changed_size = 2 * kMiB;
+    const std::string c = pattern_bytes(changed_size, 73);
+    SizeBucket changed{changed_size,
+                       {tree.write("changed/grown", c + "more"), tree.write("changed/a", c),
+                        tree.write("changed/shrunk", c.substr(0, kMiB + 7)),
+                        tree.write("changed/b", c), tree.write("changed/c", c)}};
+    deep[changed_size] = {{changed.paths[1], changed.paths[3], changed.paths[4]}};
+    fast[changed_size] = {changed.paths};
+    buckets.push_back(std::move(changed));
+
+    // Many small files, several units to a pass: three contents, taking turns.
+    const std::uint64_t small = 3000;
+    SizeBucket many{small, {}};
+    std::vector<std::vector<std::string>> by_content(3);
+    for (unsigned i = 0; i < 300; ++i) {
+      many.paths.push_back(tree.write(numbered("many/f", i), pattern_bytes(small, 80 + i % 3)));
+      by_content[i % 3].push_back(many.paths.back());
+    }
+    deep[small] = by_content;
+    fast[small] = by_content;
+    buckets.push_back(std::move(many));
+  }
+};
+
+std::map<std::uint64_t, std::vector<std::vector<std::string>>> groups_by_size(
+    const std::vector<Batch>& batches) {
+  std::map<std::uint64_t, std::vector<std::vector<std::string>>> groups;
+  for (const Batch& batch : batches) {
+    EXPECT_EQ(groups.count(batch.front().file_size), 0u) << "two batches for one bucket";
+    auto& of_size = groups[batch.front().file_size];
+    for (const DuplicateGroup& group : batch) {
+      EXPECT_EQ(group.file_size, batch.front().file_size);
+      of_size.push_back(group.files);
+    }
+    std::sort(of_size.begin(), of_size.end());
+  }
+  return groups;
+}
+
+TEST(HashBucketsInParallelTest, BucketsReadBySeveralWorkersGiveTheGroupsOfReadingInWalkOrder) {
+  SplitBuckets fixture;
+  for (auto& [size, groups] : fixture.deep) std::sort(groups.begin(), groups.end());
+  for (auto& [size, groups] : fixture.fast) std::sort(groups.begin(), groups.end());
+  for (const char* mode : {"deep", "fast"}) {
+    auto [sender, receiver] = make_batch_channel<Batch>();
+    start_hashing_job(std::move(sender), fixture.buckets, mode,
+                      ScanStopToken(std::make_shared<CancelFlag>()));
+    std::vector<Batch> parallel;
+    while (auto batch = receiver.receive()) parallel.push_back(std::move(*batch));
+    const bool fast = std::string_view(mode) == "fast";
+    EXPECT_EQ(groups_by_size(parallel), fast ? fixture.fast : fixture.deep) << mode;
+
+    // The same keys as one worker gives, bucket by bucket.
+    std::vector<std::string> keys;
+    for (const Batch& batch : parallel) {
+      for (const DuplicateGroup& group : batch) keys.push_back(group.hash_or_name);
+    }
+    std::vector<std::string> one_by_one;
+    for (const SizeBucket& bucket : fixture.buckets) {
+      for (const Batch& batch : confirm(bucket, mode)) {
+        for (const DuplicateGroup& group : batch) one_by_one.push_back(group.hash_or_name);
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    std::sort(one_by_one.begin(), one_by_one.end());
+    EXPECT_EQ(keys, one_by_one) << mode;
+    if (!fast) {
+      for (const Batch& batch : parallel) {
+        for (const DuplicateGroup& group : batch) {
+          EXPECT_EQ(group.hash_or_name,
+                    std::to_string(group.file_size) + "_" + group.files.front());
+        }
+      }
+    }
   }
 }
 

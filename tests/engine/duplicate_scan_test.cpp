@@ -1,9 +1,14 @@
 #include "engine/duplicate_scan.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -129,6 +134,110 @@ TEST(DuplicateScanTest, FindsTheDuplicatesAndSortsThemByWastedSizeLargestFirst) 
     EXPECT_THAT(groups[2].files, UnorderedElementsAre(fixture.tree.path("small/x.dat"),
                                                       fixture.tree.path("small/y.dat")));
     EXPECT_EQ(groups[1].sizeStr, "2.0 KB");
+  }
+}
+
+TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMode) {
+  for (const char* mode : {"deep", "fast"}) {
+    ScanTree fixture;
+    // A hard link is a copy of its own: it names the same file under another entry.
+    ASSERT_EQ(::link(fixture.tree.path("small/x.dat").c_str(),
+                     fixture.tree.path("small/hard.dat").c_str()),
+              0);
+    auto app = std::make_shared<RecordingApplication>();
+    const std::string root = fixture.root() + "/";
+    ASSERT_TRUE(start_duplicate_scan(app, arguments(root, mode), options()).ok());
+
+    const auto groups = app->groups();
+    ASSERT_EQ(groups.size(), 3u) << mode;
+    EXPECT_THAT(groups[2].files,
+                UnorderedElementsAre(fixture.tree.path("small/x.dat"),
+                                     fixture.tree.path("small/y.dat"), root + "small/hard.dat"));
+    for (const DuplicateGroup& group : groups) {
+      ASSERT_EQ(group.identities.size(), group.files.size()) << mode;
+      for (std::size_t i = 0; i < group.files.size(); ++i) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(group.files[i].c_str(), &info), 0);
+        EXPECT_EQ(group.identities[i], (FileIdentity{info.st_dev, info.st_ino, group.file_size}))
+            << group.files[i];
+      }
+    }
+    std::lock_guard lock(app->scanner().mutex);
+    EXPECT_EQ(app->scanner().results->root, root);
+    EXPECT_EQ(app->scanner().results->fast_mode, std::string_view(mode) == "fast");
+  }
+}
+
+// Folders nested below `root` until their path is longer than the system takes in one
+// call, made and removed one name at a time.
+class DeepFolder {
+ public:
+  explicit DeepFolder(const std::string& root) : path_(root) {
+    const std::string name(200, 'n');
+    int parent = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) throw std::runtime_error("cannot open " + root);
+    while (path_.size() <= 4200) {
+      if (::mkdirat(parent, name.c_str(), 0755) != 0) throw std::runtime_error("mkdirat failed");
+      const int child = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(parent);
+      if (child < 0) throw std::runtime_error("openat failed");
+      parent = child;
+      path_ += "/" + name;
+      ++levels_;
+    }
+    bottom_ = parent;
+  }
+  ~DeepFolder() {
+    // The whole path is too long for the system, so the tree goes from the bottom up.
+    for (const std::string& file : files_) ::unlinkat(bottom_, file.c_str(), 0);
+    int folder = bottom_;
+    for (std::size_t level = 0; level < levels_; ++level) {
+      const int parent = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(folder);
+      if (parent < 0) return;
+      ::unlinkat(parent, std::string(200, 'n').c_str(), AT_REMOVEDIR);
+      folder = parent;
+    }
+    ::close(folder);
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  std::string write(const std::string& name, const std::string& content) {
+    const int fd = ::openat(bottom_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + name);
+    const bool written =
+        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    if (!written) throw std::runtime_error("cannot write " + name);
+    files_.push_back(name);
+    return path_ + "/" + name;
+  }
+
+ private:
+  std::string path_;
+  std::size_t levels_ = 0;
+  int bottom_ = -1;
+  std::vector<std::string> files_;
+};
+
+TEST(DuplicateScanTest, GroupsCopiesBelowAPathLongerThanTheSystemTakesInOneCall) {
+  for (const char* mode : {"deep", "fast"}) {
+    TempTree tree;
+    DeepFolder deep(tree.root());
+    ASSERT_GT(deep.path().size(), 4096u);
+    // Over one 1 MiB range, so that the deep mode opens each file more than once.
+    const std::string content = pattern_bytes(1048576 + 5000, 60);
+    const std::string a = deep.write("a.bin", content);
+    const std::string b = deep.write("b.bin", content);
+    const std::string near_top = tree.write("top.bin", content);
+    auto app = std::make_shared<RecordingApplication>();
+    ASSERT_TRUE(start_duplicate_scan(app, arguments(tree.root(), mode), options()).ok());
+    const auto groups = app->groups();
+    ASSERT_EQ(groups.size(), 1u) << mode;
+    EXPECT_THAT(groups[0].files, UnorderedElementsAre(a, b, near_top)) << mode;
   }
 }
 

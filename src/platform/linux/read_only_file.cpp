@@ -1,21 +1,59 @@
 #include "platform/read_only_file.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <string_view>
 #include <utility>
 
+#include "platform/linux/unique_fd.hpp"
 #include "platform/os_error.hpp"
 
 namespace pairloom::platform {
+namespace {
 
-Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int open_retrying(int at, const char* path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::openat(at, path, flags);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The system refuses a path of PATH_MAX bytes or more in one call. Each folder part short
+// enough is opened on its own and the rest resolved from it, so every name, link and ".."
+// means what it would in the whole path.
+int open_in_parts(std::string_view path) {
+  UniqueFd folder;
+  while (path.size() >= PATH_MAX) {
+    const std::size_t cut = path.rfind('/', PATH_MAX - 2);
+    if (cut == std::string_view::npos || cut == 0) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const std::string head(path.substr(0, cut));
+    UniqueFd next(open_retrying(folder.valid() ? folder.get() : AT_FDCWD, head.c_str(),
+                                O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!next.valid()) return -1;
+    folder = std::move(next);
+    path.remove_prefix(cut + 1);
+  }
+  return open_retrying(folder.valid() ? folder.get() : AT_FDCWD, std::string(path).c_str(),
+                       kReadFlags);
+}
+
+}  // namespace
+
+Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
+  int fd = open_retrying(AT_FDCWD, path.c_str(), kReadFlags);
+  if (fd < 0 && errno == ENAMETOOLONG && path.size() >= PATH_MAX) fd = open_in_parts(path);
   if (fd < 0) return os_failure(errno);
   return ReadOnlyFile(fd);
 }
@@ -40,22 +78,42 @@ void ReadOnlyFile::close() {
   handle_ = -1;
 }
 
-Result<void> ReadOnlyFile::seek(std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    return os_failure(EINVAL);
-  }
-  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return os_failure(errno);
-  }
-  return {};
-}
-
 Result<std::size_t> ReadOnlyFile::read(std::span<std::byte> into) {
   for (;;) {
     const ssize_t got = ::read(static_cast<int>(handle_), into.data(), into.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return os_failure(errno);
   }
+}
+
+Result<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, std::span<std::byte> into) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return os_failure(EINVAL);
+  }
+  for (;;) {
+    const ssize_t got =
+        ::pread(static_cast<int>(handle_), into.data(), into.size(), static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return os_failure(errno);
+  }
+}
+
+bool ReadOnlyFile::cached_at(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  char byte;
+  struct iovec into {
+    &byte, 1
+  };
+  return ::preadv2(static_cast<int>(handle_), &into, 1, static_cast<off_t>(offset), RWF_NOWAIT) >=
+         0;
+}
+
+void ReadOnlyFile::will_read(std::uint64_t offset, std::uint64_t length) {
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > kLargest) return;
+  (void)::posix_fadvise(static_cast<int>(handle_), static_cast<off_t>(offset),
+                        static_cast<off_t>(std::min(length, kLargest - offset)),
+                        POSIX_FADV_WILLNEED);
 }
 
 }  // namespace pairloom::platform

@@ -54,7 +54,8 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
   // Each path to the first group holding it, so that the lookup costs one pass over the store.
   std::unordered_map<std::string_view, Place> first_place;
   for (const auto& group : results.groups) {
-    for (std::size_t i = 0; i < group.files.size(); ++i) first_place.try_emplace(group.files[i], Place{&group, i});
+    for (std::size_t i = 0; i < group.files.size(); ++i)
+      first_place.try_emplace(group.files[i], Place{&group, i});
   }
   const std::unordered_set<std::string_view> requested(request.paths.begin(), request.paths.end());
   std::unordered_map<const engine::DuplicateGroup*, std::size_t> kept_of_group;

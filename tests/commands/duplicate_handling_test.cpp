@@ -56,8 +56,8 @@ class DuplicateHandling : public ::testing::Test {
     const std::uint64_t wasted = size * (files.size() - 1);
     std::vector<engine::FileIdentity> identities;
     for (const auto& path : files) identities.push_back(identity_of(path));
-    return DuplicateGroup{key, size, wasted, format_size(wasted), std::move(files),
-                          std::move(identities)};
+    return DuplicateGroup{
+        key, size, wasted, format_size(wasted), std::move(files), std::move(identities)};
   }
 
   void store(std::vector<DuplicateGroup> groups, bool fast_mode = false) {

@@ -76,21 +76,17 @@ TEST(FileBelow, ReachesOnlyARegularFileWithoutFollowingLinksBelowTheRoot) {
     FileErrorKind kind;
   } cases[] = {
       {"d2/b.txt", FileErrorKind::other},  // a link below the root
-      {"folder", FileErrorKind::other},
-      {"d1/missing.txt", FileErrorKind::absent},
-      {"gone/b.txt", FileErrorKind::absent},
-      {"d1/b.txt/below", FileErrorKind::other},
-      {"../tree/d1/b.txt", FileErrorKind::other},
-      {"", FileErrorKind::other},
+      {"folder", FileErrorKind::other},           {"d1/missing.txt", FileErrorKind::absent},
+      {"gone/b.txt", FileErrorKind::absent},      {"d1/b.txt/below", FileErrorKind::other},
+      {"../tree/d1/b.txt", FileErrorKind::other}, {"", FileErrorKind::other},
   };
   for (const auto& [relative, kind] : cases) {
     EXPECT_EQ(FileBelow::reach(scratch.path() / "tree", relative).status().kind(), kind)
         << relative;
   }
-  EXPECT_EQ(FileBelow::reach(scratch.path() / "tree", std::string("d1/b.txt\0x", 10))
-                .status()
-                .kind(),
-            FileErrorKind::other);
+  EXPECT_EQ(
+      FileBelow::reach(scratch.path() / "tree", std::string("d1/b.txt\0x", 10)).status().kind(),
+      FileErrorKind::other);
 }
 
 // The folder is held open from the moment the file is reached: swapping the folder for a
@@ -117,8 +113,10 @@ TEST(FileBelow, RemovesReadOnlyFilesButNothingPutInTheFilesPlace) {
 
   // Replaced by another file, by a folder, by a link: each stays.
   const std::function<void(const fs::path&)> replacements[] = {
-      [](const fs::path& path) { testing::write_text_file(path.string() + ".new", "other");
-                                 fs::rename(path.string() + ".new", path); },
+      [](const fs::path& path) {
+        testing::write_text_file(path.string() + ".new", "other");
+        fs::rename(path.string() + ".new", path);
+      },
       [](const fs::path& path) { fs::create_directory(path); },
       [&](const fs::path& path) { fs::create_symlink(scratch.path() / "target", path); },
   };

@@ -16,8 +16,8 @@ class TmpfsMount {
  public:
   explicit TmpfsMount(std::filesystem::path folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);
-    mounted_ = ::geteuid() == 0 &&
-               ::mount("pairloom-test", folder_.c_str(), "tmpfs", 0, "size=16m") == 0;
+    mounted_ =
+        ::geteuid() == 0 && ::mount("pairloom-test", folder_.c_str(), "tmpfs", 0, "size=16m") == 0;
   }
   ~TmpfsMount() {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);

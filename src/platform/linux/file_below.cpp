@@ -157,7 +157,8 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   if (holds_nul(destination)) return os_file_outcome(EINVAL);
   const UniqueFd target(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
   if (!target.valid()) return os_file_outcome(errno);
-  struct stat here {}, there{};
+  struct stat here {
+  }, there{};
   if (::fstat(folder(), &here) != 0 || ::fstat(target.get(), &there) != 0) {
     return os_file_outcome(errno);
   }
@@ -171,8 +172,8 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   fs::path copy;
   auto moved = with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
     if (!source) {
-      if (::renameat2(folder(), name_.c_str(), target.get(), candidate.c_str(),
-                      RENAME_NOREPLACE) == 0) {
+      if (::renameat2(folder(), name_.c_str(), target.get(), candidate.c_str(), RENAME_NOREPLACE) ==
+          0) {
         return {};
       }
       if (errno != EXDEV) return os_file_outcome(errno);
@@ -180,7 +181,8 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
       if (!opened) return FileOutcome(FileErrorKind::other, std::move(opened).take_error());
       source = std::move(*opened);
     }
-    auto copied = copy_into_new_file(source->fd.get(), source->info, target.get(), candidate.c_str());
+    auto copied =
+        copy_into_new_file(source->fd.get(), source->info, target.get(), candidate.c_str());
     if (copied.ok()) copy = candidate;
     return copied;
   });

@@ -49,7 +49,8 @@ int open_or_make(int at, const char* name, UniqueFd& folder) {
 int open_halves(int trash, std::uint64_t device, TrashFolders& folders) {
   if (const int error = open_or_make(trash, "files", folders.files)) return error;
   if (const int error = open_or_make(trash, "info", folders.info)) return error;
-  struct stat files {}, info{};
+  struct stat files {
+  }, info{};
   if (::fstat(folders.files.get(), &files) != 0 || ::fstat(folders.info.get(), &info) != 0) {
     return errno;
   }
@@ -193,8 +194,8 @@ FileOutcome FileBelow::move_to_trash() const {
   }
   if (!origin.empty() && !origin.ends_with('/')) origin += '/';
   origin += name_.native();
-  const std::string info_text = "[Trash Info]\nPath=" + percent_encoded(origin) +
-                                "\nDeletionDate=" + local_time_now() + "\n";
+  const std::string info_text =
+      "[Trash Info]\nPath=" + percent_encoded(origin) + "\nDeletionDate=" + local_time_now() + "\n";
 
   return with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
     fs::path info_name = candidate;

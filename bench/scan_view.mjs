@@ -66,6 +66,7 @@ try {
     const channel = window.__PAIRLOOM_IPC__;
     const receive = channel.receive;
     channel.receive = (text) => {
+      window.__benchAnswers = (window.__benchAnswers ?? 0) + 1;
       if (text.length > 1e6) window.__benchBigAnswer = performance.now();
       if (text.includes('"event":"scan_complete"')) window.__benchComplete = performance.now();
       receive(text);
@@ -117,12 +118,9 @@ try {
     await forgetBigAnswer();
     const firstTitle = `Group ${(number - 1) * 50 + 1}`;
     const t = await timed(page, click("Next"),
-      `document.querySelector("section[aria-labelledby] h3")?.textContent === ${JSON.stringify(firstTitle)} && ${checked} > 0`);
-    const [files, rows] = await page.evaluate(() => {
-      const badges = [...document.querySelectorAll("section[aria-labelledby] header span.rounded")];
-      const files = badges.reduce((sum, badge) => sum + parseInt(badge.textContent, 10), 0);
-      return [files, document.querySelectorAll("section[aria-labelledby] li").length];
-    });
+      `document.querySelector("main section h3")?.textContent === ${JSON.stringify(firstTitle)} && ${checked} > 0`);
+    const files = s.requests("get_scan_page").at(-1).answer.value.reduce((sum, group) => sum + group.files.length, 0);
+    const rows = await page.evaluate(() => document.querySelectorAll("main section li").length);
     const share = await pageShare();
     if (number <= 4) line(`Next to page ${number} (${files} files, ${rows} rows drawn)`, ms(t));
     if (files > largest.files) largest = { number, files, rows, t, share };
@@ -130,6 +128,31 @@ try {
   if (largest.number > 4) {
     line(`largest page walked: ${largest.number} (${largest.files} files, ${largest.rows} rows drawn)`, ms(largest.t));
     line("  the page's share: answer received to drawn", ms(largest.share));
+  }
+
+  const firstHeading = `document.querySelector("main section h3")?.textContent`;
+  if (!(await page.getByRole("button", { name: "Previous", exact: true }).isDisabled())) {
+    await forgetBigAnswer();
+    const shown = await page.evaluate(`${firstHeading}`);
+    const t = await timed(page, click("Previous"),
+      `${firstHeading} !== ${JSON.stringify(shown)} && ${checked} > 0`);
+    line("Previous", ms(t));
+    await s.settled(600_000);
+  }
+
+  // A filter change lands on page 1 with every duplicate passing it selected.
+  const chip = (name) =>
+    `[...document.querySelectorAll("button")].find((b) => b.textContent.trim().toUpperCase() === ${JSON.stringify(name)}).click()`;
+  for (const [name, label] of [["DOCUMENTS", "filter to Documents"], ["ALL FILES", "filter back to ALL FILES"]]) {
+    await forgetBigAnswer();
+    // The summary and page 1 come first, drawn with nothing selected; the selection follows.
+    const firstPage = await timed(page, `window.__benchFrom = window.__benchAnswers; ${chip(name)}`,
+      `window.__benchAnswers >= window.__benchFrom + 2 && ${firstHeading} === "Group 1"`);
+    line(`${label}, click to page 1 drawn`, ms(firstPage));
+    const t = await timed(page, "", `window.__benchBigAnswer > 0 && ${checked} > 0`);
+    line("  then to drawn with its duplicates selected", ms(t));
+    line("  the page's share: answer received to drawn", ms(await pageShare()));
+    await s.settled(600_000);
   }
 
   await page.getByRole("button", { name: "Select All", exact: true }).click();

@@ -7,7 +7,7 @@ namespace pairloom {
 
 void run_advanced_scan(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
-  auto path = args.text("path");
+  auto path = args.path("path");
   if (!path) return invocation.responder.reject(path.error());
   auto mode = args.text("mode");
   if (!mode) return invocation.responder.reject(mode.error());

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/path_argument.hpp"
+
 namespace pairloom {
 namespace {
 
@@ -132,6 +134,29 @@ Result<std::uint64_t> ArgumentReader::u64(std::string_view key) const {
                                    ", expected " + std::string(kExpectedUnsigned));
   }
   return argument_error(key, invalid_type(number, kExpectedUnsigned));
+}
+
+Result<std::string> ArgumentReader::path(std::string_view key) const {
+  auto value = text(key);
+  if (value && shell::path_holds_nul(*value)) return argument_error(key, shell::kPathHoldsNulText);
+  return value;
+}
+
+Result<std::optional<std::string>> ArgumentReader::optional_path(std::string_view key) const {
+  auto value = optional_text(key);
+  if (value && *value && shell::path_holds_nul(**value)) {
+    return argument_error(key, shell::kPathHoldsNulText);
+  }
+  return value;
+}
+
+Result<std::vector<std::string>> ArgumentReader::path_list(std::string_view key) const {
+  auto value = text_list(key);
+  if (!value) return value;
+  for (const std::string& path : *value) {
+    if (shell::path_holds_nul(path)) return argument_error(key, shell::kPathHoldsNulText);
+  }
+  return value;
 }
 
 }  // namespace pairloom

@@ -27,6 +27,11 @@ class ArgumentReader {
   Result<std::vector<std::string>> text_list(std::string_view key) const;
   Result<std::uint64_t> u64(std::string_view key) const;
 
+  // Texts that name files: as above, and refused when they hold U+0000.
+  Result<std::string> path(std::string_view key) const;
+  Result<std::optional<std::string>> optional_path(std::string_view key) const;
+  Result<std::vector<std::string>> path_list(std::string_view key) const;
+
   template <class T>
   Result<std::shared_ptr<T>> state(std::string_view key) const {
     auto value = invocation_.app ? invocation_.app->state().template get<T>() : nullptr;

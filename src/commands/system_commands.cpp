@@ -26,7 +26,7 @@ void run_eject_disk(shell::Invocation& invocation) {
 
 void run_analyze_disk(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
-  auto path = args.text("path");
+  auto path = args.path("path");
   if (!path) return invocation.responder.reject(path.error());
   auto exclusions = args.text_list("exclusions");
   if (!exclusions) return invocation.responder.reject(exclusions.error());
@@ -49,7 +49,7 @@ void run_clean_junk_files(shell::Invocation& invocation) {
 
 void run_get_file_properties(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
-  auto path = args.text("path");
+  auto path = args.path("path");
   if (!path) return invocation.responder.reject(path.error());
   auto properties = get_file_properties(*path);
   if (!properties) return invocation.responder.reject(properties.error());
@@ -58,11 +58,11 @@ void run_get_file_properties(shell::Invocation& invocation) {
 
 void run_handle_duplicates(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
-  auto paths = args.text_list("paths");
+  auto paths = args.path_list("paths");
   if (!paths) return invocation.responder.reject(paths.error());
   auto action = args.text("action");
   if (!action) return invocation.responder.reject(action.error());
-  auto destination = args.optional_text("destDir");
+  auto destination = args.optional_path("destDir");
   if (!destination) return invocation.responder.reject(destination.error());
   auto file_types = args.text_list("fileTypes");
   if (!file_types) return invocation.responder.reject(file_types.error());
@@ -78,7 +78,7 @@ void run_handle_duplicates(shell::Invocation& invocation) {
 
 void run_open_file_path(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
-  auto path = args.text("path");
+  auto path = args.path("path");
   if (!path) return invocation.responder.reject(path.error());
   if (auto opened = open_file_path(*path); !opened) {
     return invocation.responder.reject(opened.error());

@@ -1,8 +1,6 @@
 // The desktop program: assembles the shell, builds the application context on a thread
 // with a large stack and hands the main thread to the window event loop.
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +19,6 @@ namespace pairloom {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
-constexpr int kStartupFailureStatus = 101;
-
-[[noreturn]] void fail_startup(std::string_view message) {
-  std::cerr << message << '\n';
-  std::fflush(nullptr);
-  std::_Exit(kStartupFailureStatus);
-}
 
 void run() {
   shell::gtk::ShellBuilder builder;
@@ -40,7 +31,11 @@ void run() {
   std::optional<Result<config::AppContext>> context;
   const config::AssetTable& assets = config::embedded_asset_table();
   auto started = run_on_thread_with_stack(kContextThreadStack, "app-context-gen", [&] {
-    context.emplace(config::context_thread_main(assets));
+    try {
+      context.emplace(config::context_thread_main(assets));
+    } catch (const std::exception& error) {
+      context.emplace(Failure{error.what()});
+    }
   });
   if (!started) fail_startup("unable to create thread with 8MiB stack: " + started.error());
   if (!context || !context->ok()) {
@@ -56,6 +51,12 @@ void run() {
 }  // namespace pairloom
 
 int main(int argc, char** argv) {
-  pairloom::set_process_arguments(std::vector<std::string>(argv, argv + argc));
-  pairloom::run();
+  try {
+    pairloom::set_process_arguments(std::vector<std::string>(argv, argv + argc));
+    pairloom::run();
+  } catch (const std::exception& error) {
+    // A thread or memory the shell could not have (its task executor starts its threads as
+    // the builder is made): a failed start-up like any other, not an abort.
+    pairloom::fail_startup(std::string("error while running the application: ") + error.what());
+  }
 }

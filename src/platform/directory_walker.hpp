@@ -2,9 +2,14 @@
 //
 // The root comes first (depth 0), then the tree depth first: a folder is followed directly
 // by its contents, which come in the order the file system lists them. Below the root a
-// symbolic link, and a folder on another file system than its parent, are yielded as links
-// and never entered; a root that is a link to a folder is listed. Every entry carries what
-// one metadata read of its own name gave, without following links; no file is opened.
+// symbolic link and a mount point of any kind (bind mounts of the same file system too) are
+// yielded as links and never entered, and no folder is entered twice; a root that is a link
+// to a folder, or a mount point, is listed. Every entry carries what one metadata read of its
+// own name gave, without following links; no file is opened. Folders are reached relative to
+// their parent, so paths longer than the system accepts are walked too.
+//
+// Folders are read ahead on a few threads of the walker's own, a bounded number of entries
+// ahead; the destructor stops them and waits for them.
 //
 //   DirectoryWalker walker(root);
 //   while (auto item = walker.next()) {
@@ -25,7 +30,7 @@ namespace pairloom::platform {
 enum class EntryType : std::uint8_t {
   kFile,       // a regular file
   kDirectory,  // a folder the walk may enter
-  kLink,       // a symbolic link, or a folder on another file system than its parent
+  kLink,       // a symbolic link, or a mount point
   kOther,      // devices, pipes, sockets
 };
 
@@ -70,7 +75,7 @@ class DirectoryWalker {
   std::optional<WalkItem> next();
 
   // Right after next() yielded a folder: leave its contents out, so nothing below it is
-  // listed. After any other item it does nothing.
+  // yielded and what was read ahead below it is let go. After any other item it does nothing.
   void skip_current_dir();
 
  private:

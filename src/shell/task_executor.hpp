@@ -13,6 +13,7 @@ namespace pairloom::shell {
 
 class TaskExecutor {
  public:
+  // Throws std::system_error when a thread cannot be created; none is left running then.
   explicit TaskExecutor(std::size_t threads);
   ~TaskExecutor();
   TaskExecutor(const TaskExecutor&) = delete;
@@ -24,12 +25,13 @@ class TaskExecutor {
   // Runs the task once the delay has passed. No thread is blocked while waiting.
   void spawn_after(std::chrono::steady_clock::duration delay, Task task);
 
-  // Waits until every task spawned so far (and every task those spawn) has finished.
+  // Waits until every task spawned so far (and every task those spawn) has finished. Called
+  // from one of the executor's own tasks, it cannot wait for that task: it returns at once.
   void join();
 
  private:
   struct Pool;
-  std::unique_ptr<Pool> pool_;
+  std::shared_ptr<Pool> pool_;
 };
 
 }  // namespace pairloom::shell

@@ -1,7 +1,10 @@
 #include "commands/dispatcher.hpp"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "../support/hermetic_environment.hpp"
 #include "commands/argument_reader.hpp"
 #include "commands/command_table.hpp"
 #include "engine/scan_results.hpp"
@@ -93,6 +96,47 @@ TEST(Dispatcher, EveryTableNameIsUnique) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(find_command(table[i].name), &table[i]);
   }
+}
+
+// The system would read each of these paths only up to the NUL: "a.txt\0x" names a.txt, and
+// a move into "dest\0x" finds every name taken in "dest".
+TEST(Dispatcher, RefusesEveryPathArgumentHoldingNulAndTouchesNothing) {
+  namespace fs = std::filesystem;
+  testing::ScratchFolder scratch;
+  const std::string a = scratch.file("a.txt", "same").string();
+  const std::string b = scratch.file("b.txt", "same").string();
+  const fs::path dest = scratch.path() / "dest";
+  fs::create_directories(dest);
+  auto app = testing::make_test_app();
+  auto state = app->state().get<engine::ScannerState>();
+  state->results = engine::ScanResults{{engine::DuplicateGroup{"h", 4, 4, "4 B", {a, b}, {}}}, {},
+                                       false};
+
+  const std::string nul("\0x", 2);
+  const std::string root = scratch.path().string();
+  const std::tuple<const char*, const char*, nlohmann::json> cases[] = {
+      {"get_file_properties", "path", {{"path", a + nul}}},
+      {"analyze_disk", "path", {{"path", root + nul}, {"exclusions", nlohmann::json::array()}}},
+      {"advanced_scan", "path",
+       {{"path", root + nul}, {"mode", "deep"}, {"exclusions", {"/x"}}, {"fileTypes", {"all"}}}},
+      {"open_file_path", "path", {{"path", a + nul}}},
+      {"handle_duplicates", "paths",
+       {{"paths", {b, a + nul}}, {"action", "delete"}, {"fileTypes", {"all"}}}},
+      // Last: without the refusal, this one never answers.
+      {"handle_duplicates", "destDir",
+       {{"paths", {a}}, {"action", "move"}, {"destDir", dest.string() + nul},
+        {"fileTypes", {"all"}}}},
+  };
+  for (const auto& [command, key, args] : cases) {
+    auto reply = testing::invoke(app, command, args);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->body, std::string("invalid args `") + key + "` for command `" + command +
+                               "`: path contains a NUL character");
+  }
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(b));
+  EXPECT_TRUE(fs::is_empty(dest));
+  EXPECT_EQ(state->results->groups.at(0).files.size(), 2u);
 }
 
 TEST(ArgumentReader, OptionalTextIsAbsentWhenMissingOrNull) {

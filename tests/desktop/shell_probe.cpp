@@ -60,6 +60,19 @@ std::string probe_script(std::string_view mode) {
   var label = location.pathname === "/splashscreen.html" ? "splashscreen" : "main";
 
   async function main() {
+    // The page of the hidden main window lays out at the window's size.
+    check("hidden page laid out at 800 x 600", innerWidth === 800 && innerHeight === 600,
+          innerWidth + " x " + innerHeight);
+    // The face the page's text font really gets: its widths are Roboto's, not DejaVu's.
+    var pen = document.createElement("canvas").getContext("2d");
+    function width(family) {
+      pen.font = "16px " + family;
+      return pen.measureText("Permanent Delete DOCUMENTS EXECUTABLES").width;
+    }
+    var stack = getComputedStyle(document.body).fontFamily;
+    check("text font is Roboto", width(stack) === width("Roboto") &&
+          width("Roboto") !== width('"DejaVu Sans"'),
+          stack + ": " + width(stack) + " Roboto " + width("Roboto") + " DejaVu " + width('"DejaVu Sans"'));
     var r = await call("get_scan_summary", { fileTypes: ["all"] });
     check("command answered", r.ok === true, JSON.stringify(r));
     r = await call("no_such_command");
@@ -114,6 +127,15 @@ std::string probe_script(std::string_view mode) {
     var iconWithQuery = await (await fetch("icon.png?v=100%")).blob();
     check("asset with a stray % in the query", icon.size > 1000 && iconWithQuery.size === icon.size,
           icon.size + " " + iconWithQuery.size);
+
+    // The content type travels as a header too, where the page's fetch() can read it.
+    var types = [];
+    for (var asset of ["icon.png", "settings.svg", "splashscreen.html", "no/such/page"]) {
+      types.push(asset + " " + (await fetch(asset)).headers.get("Content-Type"));
+    }
+    check("assets carry a Content-Type header", types.join(",") ===
+          "icon.png image/png,settings.svg image/svg+xml,splashscreen.html text/html,no/such/page text/html",
+          types.join(","));
 
     var origin = location.origin;
     try { location.href = "https://example.org/"; } catch (e) {}

@@ -48,11 +48,11 @@ expect_checks() {
   return $failed
 }
 
-common=("main: command answered" "main: unknown command refused"
+common=("main: hidden page laid out at 800 x 600" "main: text font is Roboto" "main: command answered" "main: unknown command refused"
   "main: operation outside the table refused" "main: app version" "main: file URL refused"
   "main: listen" "main: event delivered" "main: no event after unlisten"
   "main: navigation outside the app refused" "main: web URL opened" "main: item revealed"
-  "main: missing item refused" "main: asset with a stray % in the query"
+  "main: missing item refused" "main: asset with a stray % in the query" "main: assets carry a Content-Type header"
   "main: link https://example.org/blank"
   "main: link https://example.org/ctrl" "main: link mailto:someone@example.org"
   "main: link https://example.org/plain" "main: link https://example.org/alt"

@@ -8,6 +8,21 @@ sessionTest("help keeps its topic, about shows the version", {}, async (s) => {
   await help.waitFor();
   await s.screenshot("help");
 
+  // Help holds the keyboard: Tab stays in it, About behind it cannot take focus, Escape leaves it open.
+  const focusInHelp = () =>
+    s.page.evaluate(() => document.activeElement?.closest("[aria-label='Help & Documentation']") !== null);
+  assert.ok(await focusInHelp());
+  for (let press = 0; press < 9; press++) {
+    await s.page.keyboard.press(press % 3 === 2 ? "Shift+Tab" : "Tab");
+    assert.ok(await focusInHelp(), `focus left Help after ${press + 1} presses`);
+  }
+  await s.page.evaluate(() =>
+    [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "About").focus(),
+  );
+  assert.ok(await focusInHelp());
+  await s.page.keyboard.press("Escape");
+  await help.waitFor();
+
   await help.getByRole("button", { name: "Remove Duplicates" }).click();
   await s.screenshot("help-duplicates");
   await help.getByRole("button", { name: "Close" }).click();

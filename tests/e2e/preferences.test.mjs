@@ -3,13 +3,19 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
+// The Linux host's defaults.
 const defaults = [
-  "C:\\Windows",
-  "C:\\Program Files",
-  "C:\\Program Files (x86)",
-  "C:\\ProgramData",
-  "C:\\$Recycle.Bin",
-  "System Volume Information",
+  "/bin/",
+  "/boot/",
+  "/etc/",
+  "/lib/",
+  "/lib32/",
+  "/lib64/",
+  "/libx32/",
+  "/opt/",
+  "/sbin/",
+  "/usr/",
+  "/var/",
 ];
 
 const inHome = (folders) => join(folders.home, "Projects", "build");
@@ -45,7 +51,7 @@ sessionTest("preferences keep an added folder after a reload", { pick: inHome },
   dialog = await openPreferences();
   assert.deepEqual(await rows(dialog).allInnerTexts(), [...defaults, picked]);
 
-  await dialog.getByRole("button", { name: "Remove C:\\Windows" }).click();
+  await dialog.getByRole("button", { name: "Remove /bin/" }).click();
   assert.deepEqual(
     JSON.parse(await s.page.evaluate(() => localStorage.getItem("loomscope-exclusions"))),
     [...defaults.slice(1), picked],

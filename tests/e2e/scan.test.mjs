@@ -9,13 +9,19 @@ import { dirname, join, relative } from "node:path";
 import { KiB, MiB } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
+// The Linux host's defaults.
 const defaultExclusions = [
-  "C:\\Windows",
-  "C:\\Program Files",
-  "C:\\Program Files (x86)",
-  "C:\\ProgramData",
-  "C:\\$Recycle.Bin",
-  "System Volume Information",
+  "/bin/",
+  "/boot/",
+  "/etc/",
+  "/lib/",
+  "/lib32/",
+  "/lib64/",
+  "/libx32/",
+  "/opt/",
+  "/sbin/",
+  "/usr/",
+  "/var/",
 ];
 
 const treeRoot = (folders) => join(folders.home, "Scan");
@@ -208,7 +214,14 @@ treeTest(
     await scanToEnd(s, "Fast Scan");
     await s.page.getByText("55 duplicate groups identified.").waitFor();
     await s.page.getByText("Page 1 of 2").waitFor();
-    assert.equal((await shownGroups(s, root)).length, 50);
+    await s.settled();
+    assert.equal(s.requests("get_scan_page").at(-1).answer.value.length, 50);
+    // Only the cards in view are drawn; scrolling to the end draws the page's last one.
+    const drawn = (await shownGroups(s, root)).map((group) => group.title);
+    assert.ok(drawn.length < 50 && drawn[0] === "Group 1", drawn.join());
+    const list = s.page.locator("main .overflow-y-auto");
+    await list.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    await s.page.getByRole("heading", { name: "Group 50", exact: true }).waitFor();
     assert.ok(await button(s, "Previous").isDisabled());
 
     await button(s, "Next").click();
@@ -216,6 +229,8 @@ treeTest(
     // The old cards stay, renumbered, until the page arrives.
     await s.page.getByTitle(join(root, "left/a4.bin"), { exact: true }).waitFor();
     await s.settled();
+    // The new page starts at its top.
+    assert.equal(await list.evaluate((element) => element.scrollTop), 0);
     const second = await shownGroups(s, root);
     assert.deepEqual(
       second.map((group) => [group.title, [...group.files].sort()]),
@@ -299,10 +314,33 @@ treeTest(
 
     await button(s, "Move to Bin").click();
     await s.page.getByRole("menuitemradio", { name: "Permanent Delete" }).click();
+    // At 800 x 600 neither the action's name nor a type chip's name is cut.
+    const cut = await s.page.evaluate(() =>
+      [...document.querySelectorAll("main button[aria-haspopup] span, aside button[aria-pressed] span")]
+        .filter((text) => text.scrollWidth > text.clientWidth)
+        .map((text) => text.textContent),
+    );
+    assert.deepEqual(cut, []);
     await button(s, "Remove").click();
     const confirm = s.page.getByRole("alertdialog", { name: "Permanently Delete Files?" });
     await confirm.getByText("You are about to permanently delete 3 files.", { exact: false }).waitFor();
     await s.screenshot("scan-delete-confirm");
+
+    // The confirmation holds the keyboard: the checkboxes behind can be neither reached nor focused.
+    const focusIn = () => s.page.evaluate(() => document.activeElement?.closest("[role=alertdialog]") !== null);
+    assert.ok(await focusIn());
+    for (let press = 0; press < 5; press++) {
+      await s.page.keyboard.press(press === 4 ? "Shift+Tab" : "Tab");
+      assert.ok(await focusIn(), `focus left the confirmation after ${press + 1} presses`);
+    }
+    const behind = await s.page.evaluate(() => {
+      const box = document.querySelector("main input[type=checkbox]");
+      box.focus();
+      return document.activeElement === box;
+    });
+    assert.equal(behind, false);
+    await s.page.keyboard.press("Escape");
+    await confirm.waitFor();
 
     await confirm.getByRole("button", { name: "Cancel" }).click();
     assert.equal(s.requests("handle_duplicates").length, 0);

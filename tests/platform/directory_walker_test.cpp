@@ -1,9 +1,14 @@
 #include "platform/directory_walker.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -190,6 +195,51 @@ TEST(DirectoryWalkerTest, AFolderOnAnotherFileSystemCountsAsALink) {
   EXPECT_EQ(type, EntryType::kLink);
 }
 
+// A bind mount for the length of a test.
+class BindMount {
+ public:
+  BindMount(const std::string& source, const std::string& target) : target_(target) {
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~BindMount() {
+    if (error_.empty()) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string target_;
+  std::string error_;
+};
+
+TEST(DirectoryWalkerTest, ABindMountOfTheSameFileSystemCountsAsALink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  TempTree tree;
+  tree.write("data/thesis.txt", "x");
+  tree.make_folder("data/loop");
+  tree.make_folder("view");
+  const BindMount view(tree.path("data"), tree.path("view"));
+  const BindMount loop(tree.root(), tree.path("data/loop"));  // the root again, inside itself
+  if (!view.error().empty() || !loop.error().empty()) {
+    GTEST_SKIP() << "mount --bind failed: " << view.error() << loop.error();
+  }
+
+  for (const std::size_t depth : {DirectoryWalker::kNoDepthLimit, std::size_t{2}}) {
+    auto lines = walk_all(tree.root(), depth);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_THAT(lines, ElementsAre("0 dir ", "1 dir data", "1 link view", "2 file data/thesis.txt",
+                                   "2 link data/loop"));
+  }
+  // A root that is itself a mount point is listed.
+  auto lines = walk_all(tree.path("view"));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_THAT(lines, ElementsAre("0 dir ", "1 dir loop", "1 file thesis.txt"));
+}
+
 TEST(DirectoryWalkerTest, AFolderThatCannotBeListedIsFollowedByOneErrorAndTheWalkGoesOn) {
   TempTree tree;
   tree.write("locked/hidden", "x");
@@ -219,6 +269,59 @@ TEST(DirectoryWalkerTest, WalksTreesDeeperThanItKeepsFoldersOpen) {
   ASSERT_EQ(lines.size(), 1u + 150u + 2u);
   EXPECT_THAT(lines, ::testing::Contains("151 file " + relative + "file"));
   EXPECT_THAT(lines, ::testing::Contains("3 file d/d/side"));
+}
+
+// Removes everything below the open folder, by names relative to it, however deep.
+void remove_below(int folder) {
+  DIR* listing = ::fdopendir(::dup(folder));
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") entries.emplace_back(name, entry->d_type == DT_DIR);
+  }
+  ::closedir(listing);
+  for (const auto& [name, is_folder] : entries) {
+    if (is_folder) {
+      const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+      remove_below(below);
+      ::close(below);
+    }
+    ::unlinkat(folder, name.c_str(), is_folder ? AT_REMOVEDIR : 0);
+  }
+}
+
+TEST(DirectoryWalkerTest, WalksTreesWhosePathsAreLongerThanTheSystemAccepts) {
+  TempTree tree;
+  // Deeper than the walk keeps folders open, with paths past the system's limit long before
+  // the bottom; each level holds files, some listed after the folder below it.
+  const std::string name(200, 'n');
+  constexpr int kLevels = 100;
+  constexpr int kFilesPerLevel = 4;
+  int folder = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_EQ(::mkdirat(folder, name.c_str(), 0755), 0);
+    for (int file = 0; file < kFilesPerLevel; ++file) {
+      ::close(::openat(folder, ("f" + std::to_string(file)).c_str(), O_WRONLY | O_CREAT, 0644));
+    }
+    const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(folder);
+    folder = below;
+  }
+  ::close(::openat(folder, "bottom.txt", O_WRONLY | O_CREAT, 0644));
+  ::close(folder);
+
+  const auto lines = walk_all(tree.root());
+  std::string relative;
+  for (int level = 0; level < kLevels; ++level) relative += name + "/";
+  ASSERT_GT(tree.path(relative).size(), std::size_t{PATH_MAX});
+  EXPECT_EQ(lines.size(), 1u + kLevels * (1u + kFilesPerLevel) + 1u);
+  EXPECT_THAT(lines, ::testing::Each(::testing::Not(::testing::HasSubstr(" error "))));
+  EXPECT_THAT(lines,
+              ::testing::Contains(std::to_string(kLevels + 1) + " file " + relative + "bottom.txt"));
+
+  const int root = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+  remove_below(root);
+  ::close(root);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "headless_host.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -8,6 +9,8 @@
 #include "commands/dispatcher.hpp"
 #include "commands/json_writer.hpp"
 #include "lib/app_setup.hpp"
+#include "shell/page_request.hpp"
+#include "shell/path_argument.hpp"
 
 namespace pairloom {
 namespace {
@@ -73,7 +76,23 @@ void HeadlessHost::emit_event(std::string_view event, std::string_view payload_j
   write_line_(line);
 }
 
-bool HeadlessHost::handle_shell_operation(const nlohmann::json& id, const std::string& cmd,
+shell::Responder HeadlessHost::responder_for(const std::optional<nlohmann::json>& id) {
+  // A message without an id gets no answer.
+  if (!id) return shell::Responder([](shell::Reply) {});
+  return shell::Responder([this, id = *id](shell::Reply reply) { answer(id, reply.ok, reply.body); });
+}
+
+void HeadlessHost::refuse(const std::optional<nlohmann::json>& id, std::string_view error) {
+  if (id) return answer(*id, false, error);
+  // Nothing on the channel to answer: say it where whoever drives the host can see it.
+  std::string line = "pairloom-headless: message refused: ";
+  line += error;
+  line += '\n';
+  std::lock_guard lock(write_mutex_);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool HeadlessHost::handle_shell_operation(shell::Responder& responder, const std::string& cmd,
                                           const nlohmann::json& args) {
   const auto text_arg = [&](const char* key) -> std::string {
     if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key];
@@ -81,14 +100,22 @@ bool HeadlessHost::handle_shell_operation(const nlohmann::json& id, const std::s
   };
   if (cmd == "window.minimize" || cmd == "window.toggleMaximize" ||
       cmd == "window.internalToggleMaximize" || cmd == "window.close" ||
-      cmd == "window.startDragging" || cmd == "opener.revealItemInDir") {
-    answer(id, true, "null");
+      cmd == "window.startDragging") {
+    responder.resolve("null");
+    return true;
+  }
+  if (cmd == "opener.revealItemInDir") {
+    if (shell::path_holds_nul(text_arg("path"))) {
+      responder.reject(std::string(shell::kPathHoldsNulText));
+    } else {
+      responder.resolve("null");
+    }
     return true;
   }
   if (cmd == "event.listen") {
     const std::string event = text_arg("event");
     if (event.empty()) {
-      answer(id, false, "event.listen needs an event name");
+      responder.reject("event.listen needs an event name");
       return true;
     }
     std::uint64_t listener;
@@ -97,7 +124,7 @@ bool HeadlessHost::handle_shell_operation(const nlohmann::json& id, const std::s
       listener = next_listener_++;
       listeners_[event].insert(listener);
     }
-    answer(id, true, std::to_string(listener));
+    responder.resolve(std::to_string(listener));
     return true;
   }
   if (cmd == "event.unlisten") {
@@ -107,19 +134,19 @@ bool HeadlessHost::handle_shell_operation(const nlohmann::json& id, const std::s
       auto found = listeners_.find(event);
       if (found != listeners_.end()) found->second.erase(args["id"].get<std::uint64_t>());
     }
-    answer(id, true, "null");
+    responder.resolve("null");
     return true;
   }
   if (cmd == "dialog.open") {
     const char* pick = std::getenv("PAIRLOOM_HEADLESS_PICK");
-    answer(id, true, pick != nullptr && *pick != '\0' ? json::encode_string(pick) : "null");
+    responder.resolve(pick != nullptr && *pick != '\0' ? json::encode_string(pick) : "null");
     return true;
   }
   if (cmd == "opener.openUrl") {
     if (url_in_scope(text_arg("url"))) {
-      answer(id, true, "null");
+      responder.resolve("null");
     } else {
-      answer(id, false, "opener.openUrl not allowed: the URL is outside the opener's scope");
+      responder.reject("opener.openUrl not allowed: the URL is outside the opener's scope");
     }
     return true;
   }
@@ -128,31 +155,19 @@ bool HeadlessHost::handle_shell_operation(const nlohmann::json& id, const std::s
 
 void HeadlessHost::handle_line(std::string_view line) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
-  const auto request = nlohmann::json::parse(line, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) {
-    answer(nullptr, false, "a request must be a JSON object with an id and a cmd");
+  shell::PageMessage message = shell::read_page_message(line);
+  if (!message.request) {
+    refuse(message.id, message.request.error());
     return;
   }
-  const auto id_found = request.find("id");
-  const nlohmann::json id = id_found != request.end() ? *id_found : nlohmann::json(nullptr);
-  const auto cmd_found = request.find("cmd");
-  if (id_found == request.end() || id.is_null() || cmd_found == request.end() ||
-      !cmd_found->is_string()) {
-    answer(id, false, "a request must be a JSON object with an id and a cmd");
-    return;
-  }
-  const std::string cmd = *cmd_found;
-  const auto args_found = request.find("args");
-  nlohmann::json args = args_found != request.end() ? *args_found : nlohmann::json::object();
+  shell::PageRequest& request = *message.request;
+  shell::Responder responder = responder_for(message.id);
+  if (handle_shell_operation(responder, request.cmd, request.args)) return;
 
-  if (handle_shell_operation(id, cmd, args)) return;
-
-  shell::Invocation invocation{
-      cmd, std::move(args), app_, "main",
-      shell::Responder([this, id](shell::Reply reply) { answer(id, reply.ok, reply.body); })};
+  shell::Invocation invocation{request.cmd, std::move(request.args), app_, "main",
+                               std::move(responder)};
   if (!handle_invoke(invocation)) {
-    // Refuse here and drop the responder's own answer by answering through it.
-    invocation.responder.reject(command_not_found_text(cmd));
+    invocation.responder.reject(command_not_found_text(request.cmd));
   }
 }
 

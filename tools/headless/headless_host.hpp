@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "shell/headless_application.hpp"
+#include "shell/invocation.hpp"
 
 namespace pairloom {
 
@@ -35,8 +37,10 @@ class HeadlessHost {
  private:
   void answer(const nlohmann::json& id, bool ok, std::string_view body);
   void emit_event(std::string_view event, std::string_view payload_json);
+  shell::Responder responder_for(const std::optional<nlohmann::json>& id);
+  void refuse(const std::optional<nlohmann::json>& id, std::string_view error);
   // True when the name is a shell operation; then it has been answered.
-  bool handle_shell_operation(const nlohmann::json& id, const std::string& cmd,
+  bool handle_shell_operation(shell::Responder& responder, const std::string& cmd,
                               const nlohmann::json& args);
 
   LineWriter write_line_;

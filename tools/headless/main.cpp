@@ -2,12 +2,15 @@
 // input and output. Arguments after "--" are the program's command-line arguments.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "headless_host.hpp"
+#include "lib/app_setup.hpp"
 #include "platform/process_arguments.hpp"
 
 int main(int argc, char** argv) {
@@ -24,16 +27,20 @@ int main(int argc, char** argv) {
   pairloom::set_process_arguments(std::move(program_arguments));
 
   std::ios::sync_with_stdio(false);
-  {
-    pairloom::HeadlessHost host([](const std::string& line) {
+  std::optional<pairloom::HeadlessHost> host;
+  try {
+    host.emplace([](const std::string& line) {
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fputc('\n', stdout);
       std::fflush(stdout);
     });
-    std::string line;
-    while (std::getline(std::cin, line)) host.handle_line(line);
-    host.finish();
+  } catch (const std::exception& error) {
+    // The task executor's threads could not be created: fail as the program's start-up does.
+    pairloom::fail_startup(std::string("pairloom-headless: unable to start: ") + error.what());
   }
+  std::string line;
+  while (std::getline(std::cin, line)) host->handle_line(line);
+  host->finish();
   std::fflush(stdout);
   // A scan thread may still be running; end without running static destructors under it.
   std::_Exit(0);

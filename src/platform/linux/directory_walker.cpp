@@ -1,218 +1,189 @@
 #include "platform/directory_walker.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <limits>
 #include <memory>
-#include <span>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
-#include "platform/linux/unique_fd.hpp"
+#include "platform/linux/walk_ahead.hpp"
+#include "platform/linux/walk_listing.hpp"
 #include "platform/os_error.hpp"
 
 namespace pairloom::platform {
 namespace {
 
-// Deep trees keep one descriptor per level open; beyond this many, the outermost levels
-// give theirs up and their entries are reached by full path instead.
-constexpr std::size_t kMaxOpenFolders = 64;
-
-constexpr std::size_t kListingBufferBytes = 64 * 1024;
-
-EntryType type_of(const struct stat& info, dev_t parent_device) {
-  if (S_ISREG(info.st_mode)) return EntryType::kFile;
-  if (S_ISLNK(info.st_mode)) return EntryType::kLink;
-  if (S_ISDIR(info.st_mode)) {
-    // A mount point is a way into another file system, like a link: never entered.
-    return info.st_dev == parent_device ? EntryType::kDirectory : EntryType::kLink;
-  }
-  return EntryType::kOther;
-}
-
-WalkEntry make_entry(std::string path, const struct stat& info, EntryType type, std::size_t depth) {
+WalkEntry make_entry(std::string path, const walk::EntryRecord& record, std::size_t depth) {
   WalkEntry entry;
   entry.path = std::move(path);
-  entry.type = type;
-  entry.length = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  entry.modified_seconds = info.st_mtim.tv_sec;
-  entry.modified_nanoseconds = static_cast<std::uint32_t>(info.st_mtim.tv_nsec);
+  entry.type = record.type;
+  entry.length = record.length;
+  entry.modified_seconds = record.modified_seconds;
+  entry.modified_nanoseconds = record.modified_nanoseconds;
   entry.depth = depth;
-  entry.device = info.st_dev;
-  entry.inode = info.st_ino;
+  entry.device = record.device;
+  entry.inode = record.inode;
   return entry;
 }
 
 // Joins like a path join: no second separator after one the parent already ends with.
-std::string join(const std::string& parent, std::string_view name) {
-  std::string path;
-  path.reserve(parent.size() + 1 + name.size());
-  path += parent;
+void append_name(std::string& path, std::string_view name) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
-  return path;
 }
 
-// Reads every name of an open folder but "." and "..", each followed by a NUL, through
-// `buffer`. On failure, what was read so far stays in `names`.
-Result<void> read_names(int fd, std::span<char> buffer, std::string& names) {
-  for (;;) {
-    const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
-    if (got == 0) return {};
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    for (ssize_t at = 0; at < got;) {
-      const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
-      at += record->d_reclen;
-      const std::string_view name(record->d_name);
-      if (name == "." || name == "..") continue;
-      names.append(name);
-      names.push_back('\0');
-    }
+struct FolderIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+struct FolderIdentityHash {
+  std::size_t operator()(const FolderIdentity& folder) const {
+    return std::hash<std::uint64_t>()(folder.inode * 31 + folder.device);
   }
-}
+};
 
 }  // namespace
 
+// Hands on what WalkAhead reads, in the order of a depth-first walk. The walk's place is kept
+// as the path of the folder being handed on and the key of its listing.
 class DirectoryWalker::Impl {
  public:
-  Impl(std::string root, std::size_t max_depth) : root_(std::move(root)), max_depth_(max_depth) {}
+  Impl(std::string root, std::size_t max_depth)
+      : root_(std::move(root)), max_depth_(max_depth), ahead_(max_depth) {}
+  ~Impl() { ahead_.stop(); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   std::optional<WalkItem> next() {
     if (!started_) {
       started_ = true;
       return start();
     }
-    if (pending_.has_value()) {
-      Pending folder = std::move(*pending_);
-      pending_.reset();
-      if (auto error = enter(std::move(folder))) return error;
+    if (pending_.folder != nullptr) {
+      if (auto error = enter()) return error;
     }
     while (!stack_.empty()) {
       Frame& frame = stack_.back();
-      if (frame.cursor >= frame.names.size()) {
-        if (frame.fd.valid()) --open_folders_;
-        stack_.pop_back();
+      walk::Folder& folder = *frame.folder;
+      if (frame.entry == folder.entry_count) {
+        leave();
         continue;
       }
-      const char* name = frame.names.data() + frame.cursor;
-      const std::size_t name_length = std::char_traits<char>::length(name);
-      frame.cursor += name_length + 1;
-      return visit(frame, std::string_view(name, name_length));
+      return visit(frame);
     }
     return std::nullopt;
   }
 
-  void skip_current_dir() { pending_.reset(); }
+  void skip_current_dir() {
+    if (pending_.folder == nullptr) return;
+    walk::OrderKey first = key_;
+    walk::OrderKey end = key_;
+    if (stack_.empty()) {
+      end.push_back(std::numeric_limits<std::uint64_t>::max());  // the root: all of it
+    } else {
+      first.push_back(2 * pending_.folder->index + 1);
+      end.push_back(2 * pending_.folder->index + 2);
+    }
+    ahead_.abandon(*pending_.folder, first, end);
+    pending_ = {};
+  }
 
  private:
   struct Frame {
-    std::string path;
-    UniqueFd fd;  // closed for the outermost levels of a very deep walk
-    dev_t device = 0;
-    std::size_t depth = 0;
-    std::string names;
-    std::size_t cursor = 0;
+    std::shared_ptr<walk::Folder> folder;
+    std::size_t entry = 0;      // the next entry to hand on
+    std::size_t subfolder = 0;  // the next of its part's subfolders
+    std::size_t parent_path_length = 0;
   };
 
   // A folder just yielded, entered on the next call unless the caller skips it.
   struct Pending {
-    std::string path;
-    std::size_t name_offset = 0;  // where its own name begins in `path`
-    dev_t device = 0;
-    std::size_t depth = 0;
+    std::shared_ptr<walk::Folder> folder;
+    std::string_view name;  // in the listing of the folder on top of the stack
   };
 
   std::optional<WalkItem> start() {
-    struct stat info {};
-    if (::lstat(root_.c_str(), &info) != 0) {
-      return WalkError{root_, last_os_error_text(), 0};
+    const walk::EntryRecord root = walk::read_root(root_);
+    if (root.error != 0) return WalkError{root_, os_error_text(root.error), 0};
+    WalkEntry entry = make_entry(root_, root, 0);
+    if (entry.is_directory() && max_depth_ > 0) {
+      entered_.insert({root.device, root.inode});
+      pending_.folder = ahead_.start(root_, root.mount());
     }
-    EntryType type = type_of(info, info.st_dev);
-    if (type == EntryType::kLink) {
-      // A root that is a link to a folder is listed: take the folder's own metadata.
-      struct stat target {};
-      if (::stat(root_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-        info = target;
-        type = EntryType::kDirectory;
-      }
-    }
-    if (type == EntryType::kDirectory && max_depth_ > 0) {
-      pending_ = Pending{root_, 0, info.st_dev, 0};
-    }
-    return make_entry(root_, info, type, 0);
+    return entry;
   }
 
-  // Opens and lists a folder; an error item when that fails.
-  std::optional<WalkItem> enter(Pending folder) {
-    Frame frame;
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
-    if (folder.depth == 0) {
-      // The root is opened through a link it may be.
-      frame.fd = UniqueFd(::open(folder.path.c_str(), flags));
+  // Opens the pending folder; an error item when it cannot be listed whole.
+  std::optional<WalkItem> enter() {
+    Frame frame{std::move(pending_.folder)};
+    frame.parent_path_length = path_.size();
+    if (stack_.empty()) {
+      path_ = root_;
     } else {
-      const Frame& parent = stack_.back();
-      const char* name =
-          parent.fd.valid() ? folder.path.c_str() + folder.name_offset : folder.path.c_str();
-      frame.fd = UniqueFd(
-          ::openat(parent.fd.valid() ? parent.fd.get() : AT_FDCWD, name, flags | O_NOFOLLOW));
+      append_name(path_, pending_.name);
+      key_.push_back(2 * frame.folder->index + 1);
     }
-    if (!frame.fd.valid()) {
-      return WalkError{std::move(folder.path), last_os_error_text(), folder.depth};
-    }
-    frame.path = std::move(folder.path);
-    frame.device = folder.device;
-    frame.depth = folder.depth;
-    auto listed = read_names(frame.fd.get(), listing_buffer_, frame.names);
-    std::optional<WalkItem> error;
-    if (!listed) error = WalkError{frame.path, listed.error(), frame.depth};
-    if (frame.names.empty()) return error;
-
-    ++open_folders_;
-    if (open_folders_ > kMaxOpenFolders) release_outermost_descriptor();
+    pending_ = {};
+    ahead_.await_listing(*frame.folder);
+    const walk::Folder& folder = *frame.folder;
     stack_.push_back(std::move(frame));
-    return error;
+    if (folder.error.empty()) return std::nullopt;
+    return WalkError{path_, folder.error, folder.depth};
   }
 
-  void release_outermost_descriptor() {
-    for (Frame& frame : stack_) {
-      if (frame.fd.valid()) {
-        frame.fd.reset();
-        --open_folders_;
-        return;
+  void leave() {
+    Frame& frame = stack_.back();
+    if (frame.entry > 0) ahead_.release_part(*frame.folder, (frame.entry - 1) / walk::kPartEntries);
+    path_.resize(frame.parent_path_length);
+    stack_.pop_back();
+    if (!stack_.empty()) key_.pop_back();
+  }
+
+  WalkItem visit(Frame& frame) {
+    walk::Folder& folder = *frame.folder;
+    const std::size_t part_index = frame.entry / walk::kPartEntries;
+    if (frame.entry % walk::kPartEntries == 0 && part_index > 0) {
+      ahead_.release_part(folder, part_index - 1);
+      ahead_.await_part(folder, part_index);
+      frame.subfolder = 0;
+    }
+    walk::Part& part = folder.parts[part_index];
+    const walk::EntryRecord& record = part.records[frame.entry - part.first];
+    ++frame.entry;
+    const std::string_view name(folder.names.data() + record.name_offset, record.name_length);
+    std::string path;
+    path.reserve(path_.size() + 1 + name.size());
+    path = path_;
+    append_name(path, name);
+    const std::size_t depth = folder.depth + 1;
+    if (record.error != 0) return WalkError{std::move(path), os_error_text(record.error), depth};
+
+    WalkEntry entry = make_entry(std::move(path), record, depth);
+    if (entry.is_directory() && depth < max_depth_) {
+      std::shared_ptr<walk::Folder> subfolder = std::move(part.folders[frame.subfolder++]);
+      pending_ = {std::move(subfolder), name};
+      // A folder already entered under another path is reached through a mount point that
+      // escaped its test: like a link, it is not entered again.
+      if (!entered_.insert({record.device, record.inode}).second) {
+        skip_current_dir();
+        entry.type = EntryType::kLink;
       }
     }
-  }
-
-  // `name` ends with a NUL inside the frame's name list.
-  WalkItem visit(const Frame& frame, std::string_view name) {
-    std::string path = join(frame.path, name);
-    const std::size_t depth = frame.depth + 1;
-    struct stat info {};
-    const int status = frame.fd.valid()
-                           ? ::fstatat(frame.fd.get(), name.data(), &info, AT_SYMLINK_NOFOLLOW)
-                           : ::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW);
-    if (status != 0) return WalkError{std::move(path), last_os_error_text(), depth};
-    const EntryType type = type_of(info, frame.device);
-    if (type == EntryType::kDirectory && depth < max_depth_) {
-      pending_ = Pending{path, path.size() - name.size(), info.st_dev, depth};
-    }
-    return make_entry(std::move(path), info, type, depth);
+    return entry;
   }
 
   std::string root_;
   std::size_t max_depth_;
+  // Before the folders, which must not outlive it.
+  walk::WalkAhead ahead_;
   bool started_ = false;
-  std::optional<Pending> pending_;
+  Pending pending_;
   std::vector<Frame> stack_;
-  std::size_t open_folders_ = 0;
-  // Raw listing records, reused for every folder.
-  std::unique_ptr<char[]> listing_storage_ =
-      std::make_unique_for_overwrite<char[]>(kListingBufferBytes);
-  std::span<char> listing_buffer_{listing_storage_.get(), kListingBufferBytes};
+  std::string path_;     // the folder on top of the stack
+  walk::OrderKey key_;   // its listing's key
+  std::unordered_set<FolderIdentity, FolderIdentityHash> entered_;
 };
 
 DirectoryWalker::DirectoryWalker(std::string root, std::size_t max_depth)

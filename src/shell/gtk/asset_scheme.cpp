@@ -56,6 +56,10 @@ void serve(WebKitURISchemeRequest* request, gpointer table_data) {
   webkit_uri_scheme_response_set_status(answer, 200, "OK");
   const std::string type(response.content_type);
   webkit_uri_scheme_response_set_content_type(answer, type.c_str());
+  // The type above stays inside WebKit; the page's fetch() reads only the headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
 }

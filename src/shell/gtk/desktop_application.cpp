@@ -9,11 +9,13 @@
 #include "config/embedded_assets.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gpu_probe.hpp"
 #include "shell/gtk/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/shell_window.hpp"
 #include "shell/gtk/ui_thread.hpp"
 #include "shell/gtk/window_handle.hpp"
+#include "shell/page_request.hpp"
 
 namespace pairloom::shell::gtk {
 namespace {
@@ -88,6 +90,7 @@ Result<void> DesktopApplication::run(config::AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"};
   }
+  gpu_rendering_ = has_gpu_render_node();
   web_context_ = make_web_context();
   register_asset_scheme(web_context_.get(), context_->assets);
 
@@ -181,23 +184,12 @@ Responder DesktopApplication::responder_for(const std::string& label,
 }
 
 void DesktopApplication::handle_message(ShellWindow& window, std::string_view text) {
-  const auto message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return;
-  std::optional<nlohmann::json> id;
-  if (const auto found = message.find("id"); found != message.end() && !found->is_null()) {
-    id = *found;
-  }
-  const std::string* cmd = text_argument(message, "cmd");
-  auto args = nlohmann::json::object();
-  if (const auto found = message.find("args"); found != message.end() && !found->is_null()) {
-    args = *found;
-  }
-  if (cmd == nullptr || !args.is_object()) {
-    responder_for(window.label(), id)
-        .reject("a request needs a command name and an object of arguments");
+  PageMessage message = read_page_message(text);
+  if (!message.request) {
+    responder_for(window.label(), message.id).reject(message.request.error());
     return;
   }
-  route(window, id, *cmd, args);
+  route(window, message.id, message.request->cmd, message.request->args);
 }
 
 void DesktopApplication::route(ShellWindow& window, const std::optional<nlohmann::json>& id,

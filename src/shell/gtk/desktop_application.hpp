@@ -48,6 +48,8 @@ class DesktopApplication final : public Application,
 
   // Main loop only.
   const config::AppContext& context() const { return *context_; }
+  // Decided once at start-up: whether the web views may composite on the GPU.
+  bool gpu_rendering() const { return gpu_rendering_; }
   ShellWindow* find_window(std::string_view label);
   void handle_message(ShellWindow& window, std::string_view text);
   void window_destroyed(const std::string& label);
@@ -76,6 +78,7 @@ class DesktopApplication final : public Application,
   SetupHook setup_hook_;
   InvokeHandler invoke_handler_;
   GObjectPtr<WebKitWebContext> web_context_;
+  bool gpu_rendering_ = false;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   std::optional<std::string> loop_failure_;
 

@@ -12,6 +12,7 @@
 #include "shell/gtk/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/plugin.hpp"
+#include "shell/path_argument.hpp"
 
 namespace pairloom::shell::gtk {
 namespace {
@@ -24,6 +25,10 @@ bool reveal_item(PluginCall& call) {
   const std::string* given = text_argument(call.args, "path");
   if (given == nullptr) {
     call.responder.reject("opener.revealItemInDir needs a path");
+    return true;
+  }
+  if (path_holds_nul(*given)) {
+    call.responder.reject(std::string(kPathHoldsNulText));
     return true;
   }
   std::error_code error;

@@ -1,10 +1,53 @@
 #include "shell/gtk/shell_window.hpp"
 
 #include "shell/gtk/desktop_application.hpp"
+#include "shell/gtk/first_frame.hpp"
 #include "shell/gtk/page_messages.hpp"
 
 namespace pairloom::shell::gtk {
 namespace {
+
+// A page that has not reported its first frame by then is shown as it is.
+constexpr guint kFirstFrameWaitMs = 3000;
+
+// Makes the window's backdrop, which the display shows from the moment it maps the window
+// until the program has drawn, a copy of the page as painted offscreen.
+void set_backdrop(GtkWidget* window, GtkOffscreenWindow* painted) {
+  GdkWindow* target = gtk_widget_get_window(window);
+  cairo_surface_t* page = gtk_offscreen_window_get_surface(painted);
+  if (target == nullptr || page == nullptr) return;
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(painted));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(painted));
+  cairo_surface_t* copy =
+      gdk_window_create_similar_surface(target, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+  cairo_t* cr = cairo_create(copy);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, page, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_pattern(target, pattern);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(copy);
+}
+
+// Once drawn, the window has no backdrop again: a stale copy must not show when it grows.
+gboolean drop_backdrop(GtkWidget* window, cairo_t*, gpointer) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_pattern(gtk_widget_get_window(window), nullptr);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(drop_backdrop),
+                                       nullptr);
+  return FALSE;
+}
+
+void use_rgba_visual(GtkWidget* window) {
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+    gtk_widget_set_visual(window, visual);
+  }
+}
 
 void add_script(WebKitUserContentManager* manager, const std::string& source) {
   WebKitUserScript* script =
@@ -14,8 +57,13 @@ void add_script(WebKitUserContentManager* manager, const std::string& source) {
   webkit_user_script_unref(script);
 }
 
-GObjectPtr<WebKitSettings> make_settings(const config::WindowSettings& settings) {
+GObjectPtr<WebKitSettings> make_settings(const config::WindowSettings& settings,
+                                         bool gpu_rendering) {
   GObjectPtr<WebKitSettings> web_settings(webkit_settings_new());
+  // Without a GPU, compositing would run on emulated GL: WebKit's CPU rendering is faster.
+  webkit_settings_set_hardware_acceleration_policy(
+      web_settings.get(), gpu_rendering ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_javascript(web_settings.get(), settings.javascript_enabled);
   webkit_settings_set_enable_developer_extras(web_settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(web_settings.get(), FALSE);
@@ -34,9 +82,7 @@ ShellWindow::ShellWindow(DesktopApplication& app, const config::WindowSettings& 
   gtk_window_set_decorated(window, settings_.decorations);
   if (settings_.transparent) {
     // Without an RGBA visual the page's transparent corners would be painted black.
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
-      gtk_widget_set_visual(window_, visual);
-    }
+    use_rgba_visual(window_);
     gtk_widget_set_app_paintable(window_, TRUE);
   }
   const int width = static_cast<int>(settings_.size.width);
@@ -65,8 +111,15 @@ ShellWindow::ShellWindow(DesktopApplication& app, const config::WindowSettings& 
                        G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
                                                               kMessageHandlerName);
+  add_script(content_manager_.get(), first_frame_script());
+  first_frame_handler_ = g_signal_connect(
+      content_manager_.get(),
+      (std::string("script-message-received::") + kFirstFrameHandlerName).c_str(),
+      G_CALLBACK(on_first_frame), this);
+  webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
+                                                              kFirstFrameHandlerName);
 
-  const GObjectPtr<WebKitSettings> web_settings = make_settings(settings_);
+  const GObjectPtr<WebKitSettings> web_settings = make_settings(settings_, app_.gpu_rendering());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                        "user-content-manager", content_manager_.get(), "settings",
                                        web_settings.get(), nullptr));
@@ -79,23 +132,35 @@ ShellWindow::ShellWindow(DesktopApplication& app, const config::WindowSettings& 
   gtk_widget_add_events(GTK_WIDGET(view_), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
-  // The web view is shown inside its window either way: a hidden window's page still loads.
+  // The page loads, lays out at the window's size and paints offscreen while the window is
+  // hidden.
+  offscreen_ = gtk_offscreen_window_new();
+  if (settings_.transparent) use_rgba_visual(offscreen_);
+  gtk_widget_set_size_request(offscreen_, width, height);
+  gtk_container_add(GTK_CONTAINER(offscreen_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
-  if (settings_.visible) gtk_widget_show(window_);
+  gtk_widget_show(offscreen_);
+  if (settings_.visible) show();
 }
 
 ShellWindow::~ShellWindow() {
+  if (paint_overdue_ != 0) g_source_remove(paint_overdue_);
   if (message_handler_ != 0) {
     g_signal_handler_disconnect(content_manager_.get(), message_handler_);
     webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(),
                                                                   kMessageHandlerName);
   }
+  if (first_frame_handler_ != 0) {
+    g_signal_handler_disconnect(content_manager_.get(), first_frame_handler_);
+    webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(),
+                                                                  kFirstFrameHandlerName);
+  }
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
+    if (offscreen_ != nullptr) gtk_widget_destroy(offscreen_);
     gtk_widget_destroy(window_);
   }
 }
@@ -121,11 +186,61 @@ void ShellWindow::deliver(const std::string& message) {
 }
 
 void ShellWindow::show() {
-  if (window_ != nullptr) gtk_widget_show(window_);
+  if (window_ == nullptr) return;
+  if (offscreen_ == nullptr) {
+    gtk_widget_show(window_);
+    return;
+  }
+  shown_ = true;
+  if (!painted_ && paint_overdue_ == 0) {
+    paint_overdue_ = g_timeout_add(kFirstFrameWaitMs, on_paint_overdue, this);
+  }
+  reveal_when_ready();
 }
 
 void ShellWindow::focus() {
-  if (window_ != nullptr) gtk_window_present(native());
+  if (window_ == nullptr) return;
+  // Presenting would map the window before its page has painted.
+  if (offscreen_ != nullptr) {
+    focus_on_reveal_ = true;
+  } else {
+    gtk_window_present(native());
+  }
+}
+
+void ShellWindow::reveal_when_ready() {
+  if (offscreen_ == nullptr || !shown_ || !painted_) return;
+  if (paint_overdue_ != 0) {
+    g_source_remove(paint_overdue_);
+    paint_overdue_ = 0;
+  }
+  GtkWidget* view = GTK_WIDGET(view_);
+  g_object_ref(view);
+  gtk_container_remove(GTK_CONTAINER(offscreen_), view);
+  gtk_container_add(GTK_CONTAINER(window_), view);
+  g_object_unref(view);
+  gtk_widget_realize(window_);
+  set_backdrop(window_, GTK_OFFSCREEN_WINDOW(offscreen_));
+  g_signal_connect_after(window_, "draw", G_CALLBACK(drop_backdrop), nullptr);
+  gtk_widget_destroy(offscreen_);
+  offscreen_ = nullptr;
+  gtk_widget_show(window_);
+  if (focus_on_reveal_) gtk_window_present(native());
+}
+
+gboolean ShellWindow::on_paint_overdue(gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  window->paint_overdue_ = 0;
+  window->painted_ = true;
+  window->reveal_when_ready();
+  return G_SOURCE_REMOVE;
+}
+
+void ShellWindow::on_first_frame(WebKitUserContentManager*, WebKitJavascriptResult*,
+                                 gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  window->painted_ = true;
+  window->reveal_when_ready();
 }
 
 void ShellWindow::close() {
@@ -160,6 +275,15 @@ void ShellWindow::start_dragging() {
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
+  if (window->paint_overdue_ != 0) {
+    g_source_remove(window->paint_overdue_);
+    window->paint_overdue_ = 0;
+  }
+  if (window->offscreen_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window->view_, window);
+    gtk_widget_destroy(window->offscreen_);
+    window->offscreen_ = nullptr;
+  }
   window->window_ = nullptr;
   window->view_ = nullptr;
   window->app_.window_destroyed(window->label());

@@ -1,6 +1,10 @@
 // ShellWindow: one configured window on the main loop: an undecorated GTK window with an
 // RGBA visual holding a WebKit web view that loads the window's page, with the channel and
 // the plugins' scripts injected before any page script.
+//
+// Until the window is shown and its page has painted, the web view lives in an offscreen
+// window of the window's size: WebKit lays out and paints only a view that is mapped, and a
+// window mapped before that would show frames that are not its page.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -53,6 +57,11 @@ class ShellWindow {
     guint32 time;
   };
 
+  // Moves the web view into its window and maps it, once shown and painted.
+  void reveal_when_ready();
+  static gboolean on_paint_overdue(gpointer self);
+  static void on_first_frame(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                             gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                 gpointer self);
@@ -65,9 +74,15 @@ class ShellWindow {
   DesktopApplication& app_;
   config::WindowSettings settings_;
   GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkWidget* offscreen_ = nullptr;  // likewise; the web view's parent until revealed
   WebKitWebView* view_ = nullptr;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   gulong message_handler_ = 0;
+  gulong first_frame_handler_ = 0;
+  guint paint_overdue_ = 0;
+  bool painted_ = false;
+  bool shown_ = false;
+  bool focus_on_reveal_ = false;
   std::optional<Press> press_;
 };
 

@@ -1,24 +1,46 @@
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
+import { useModalFocus, type ModalScope } from "./modalFocus";
 
 interface ModalOverlayProps {
   /** Stacking and tint classes, e.g. "z-50 bg-black/40". */
   className?: string;
-  /** The accessible name of the dialog: its title. */
-  label: string;
+  /** "window" covers the whole window; "parent" only the element the overlay is drawn in. */
+  scope?: ModalScope;
+  role?: "dialog" | "alertdialog";
+  /** The accessible name of the dialog: its title, or the id of the element that holds it. */
+  label?: string;
+  labelledBy?: string;
+  describedBy?: string;
   children: ReactNode;
 }
 
 /**
- * A layer over the whole window that centres one panel. Presses on the layer
- * itself do nothing and no key closes it: only the panel's own buttons do.
+ * A layer that centres one panel and holds the keyboard while it is open.
+ * Presses on the layer itself do nothing and no key closes it: only the
+ * panel's own buttons do.
  */
-export function ModalOverlay({ className = "z-50 bg-black/40", label, children }: ModalOverlayProps) {
+export function ModalOverlay({
+  className = "z-50 bg-black/40",
+  scope = "window",
+  role = "dialog",
+  label,
+  labelledBy,
+  describedBy,
+  children,
+}: ModalOverlayProps) {
+  const overlay = useRef<HTMLDivElement>(null);
+  useModalFocus(overlay, scope);
   return (
     <div
-      role="dialog"
+      ref={overlay}
+      role={role}
       aria-modal="true"
       aria-label={label}
-      className={`fixed inset-0 flex items-center justify-center ${className}`}
+      aria-labelledby={labelledBy}
+      aria-describedby={describedBy}
+      // Focus rests on the layer when the panel has no control of its own.
+      tabIndex={-1}
+      className={`${scope === "window" ? "fixed" : "absolute"} inset-0 flex items-center justify-center outline-none ${className}`}
     >
       {children}
     </div>

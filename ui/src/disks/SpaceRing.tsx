@@ -39,7 +39,14 @@ export function SpaceRing({ disk }: { disk: DiskInfo }) {
                 <Cell key={slice.name} fill={sliceColors[index]} />
               ))}
             </Pie>
-            <Tooltip formatter={(value) => [`${String(value)} GB`, ""]} contentStyle={tooltipBox} />
+            <Tooltip
+              formatter={(value) => [`${String(value)} GB`, ""]}
+              separator=""
+              contentStyle={tooltipBox}
+              // The slice colour of free space is too pale to read on white; the tooltip covers the centre label.
+              itemStyle={{ color: "#333" }}
+              wrapperStyle={{ zIndex: 10 }}
+            />
           </PieChart>
         </ResponsiveContainer>
         <div className="pointer-events-none absolute inset-0 flex flex-col items-center justify-center">

@@ -33,7 +33,7 @@ export function UsageLists({ analysis, busy }: UsageListsProps) {
         <ul className="space-y-1.5">
           {analysis?.folders.map((folder) => (
             <li key={folder.path}>
-              <div className="flex items-center justify-between text-[10px]">
+              <div className="flex items-center justify-between gap-3 text-[10px]">
                 <span className="flex min-w-0 items-center">
                   <Folder size={12} className="mr-1.5 shrink-0 text-gray-400" />
                   <span className="truncate text-gray-700" title={folder.path}>
@@ -66,7 +66,7 @@ export function UsageLists({ analysis, busy }: UsageListsProps) {
           {analysis?.extensions.map((extension) => {
             const Icon = iconForLabel(extension.label);
             return (
-              <li key={extension.label} className="flex items-center justify-between text-[10px]">
+              <li key={extension.label} className="flex items-center justify-between gap-3 text-[10px]">
                 <span className="flex min-w-0 items-center">
                   <Icon size={12} className="shrink-0 text-gray-500" />
                   <span className="ml-1.5 truncate text-gray-600">{extension.label}</span>

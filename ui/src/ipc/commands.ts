@@ -1,6 +1,7 @@
 // One function per program command, so views never build requests by hand.
 import { invoke } from "./channel";
 import type {
+  ActionSummary,
   DiskAnalysis,
   DiskInfo,
   DuplicateAction,
@@ -58,7 +59,7 @@ export function handleDuplicates(
   action: DuplicateAction,
   destDir: string | null,
   fileTypes: FileTypeFilter,
-): Promise<ScanSummary> {
+): Promise<ActionSummary> {
   return invoke("handle_duplicates", { paths, action, destDir, fileTypes });
 }
 

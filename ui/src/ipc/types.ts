@@ -65,6 +65,11 @@ export interface ScanSummary {
   totalGroups: number;
 }
 
+/** The summary after an action, with the selected paths it could not handle (absent from older hosts). */
+export interface ActionSummary extends ScanSummary {
+  failedPaths?: string[];
+}
+
 export type FileCategory =
   | "Documents"
   | "Images"

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { expect, it, vi } from "vitest";
 import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { refuse, reply } from "../test/hostReplies";
-import { exclusionsStorageKey } from "./exclusions";
+import { defaultExclusions, exclusionsStorageKey } from "./exclusions";
 import { PreferencesDialog } from "./PreferencesDialog";
 
 const host = fakeHostPerTest();
@@ -30,17 +30,11 @@ async function pick(folder: string | null) {
   await reply(host, "dialog.open", folder);
 }
 
-it("first opening shows and stores the six defaults, in order", () => {
+it("first opening shows and stores the defaults, in order", () => {
   render(<PreferencesDialog isOpen onClose={() => undefined} />);
 
-  const expected = [
-    "C:\\Windows",
-    "C:\\Program Files",
-    "C:\\Program Files (x86)",
-    "C:\\ProgramData",
-    "C:\\$Recycle.Bin",
-    "System Volume Information",
-  ];
+  // Which folders they are is the exclusion module's to test.
+  const expected = [...defaultExclusions];
   expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
   expect(shownFolders()).toEqual(expected);
   expect(localStorage.getItem(exclusionsStorageKey)).toBe(JSON.stringify(expected));
@@ -91,8 +85,8 @@ it("removing the last folder stores an empty list; the next opening brings the d
   view.rerender(<PreferencesDialog isOpen={false} onClose={() => undefined} />);
   expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   view.rerender(<PreferencesDialog isOpen onClose={() => undefined} />);
-  expect(shownFolders()).toHaveLength(6);
-  expect(storedFolders()[0]).toBe("C:\\Windows");
+  expect(shownFolders()).toEqual(defaultExclusions);
+  expect(storedFolders()).toEqual(defaultExclusions);
 });
 
 it("reads the store again on each opening and closes only through its close button", async () => {

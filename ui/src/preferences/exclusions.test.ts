@@ -1,12 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  defaultExclusionsFor,
   exclusionsStorageKey,
   loadExclusionsForEditing,
   readRequestExclusions,
   readScanExclusions,
 } from "./exclusions";
 
-const defaults = [
+const windowsDefaults = [
   "C:\\Windows",
   "C:\\Program Files",
   "C:\\Program Files (x86)",
@@ -14,6 +15,21 @@ const defaults = [
   "C:\\$Recycle.Bin",
   "System Volume Information",
 ];
+const linuxDefaults = [
+  "/bin/",
+  "/boot/",
+  "/etc/",
+  "/lib/",
+  "/lib32/",
+  "/lib64/",
+  "/libx32/",
+  "/opt/",
+  "/sbin/",
+  "/usr/",
+  "/var/",
+];
+// The tests run in jsdom on Linux.
+const defaults = linuxDefaults;
 const list = ["D:\\Games", "/home/ann/cache"];
 
 afterEach(() => localStorage.clear());
@@ -64,5 +80,25 @@ describe("the stored exclusion list, as each reader takes it", () => {
     expect(localStorage.getItem(exclusionsStorageKey)).toBe(
       preferences === defaults ? JSON.stringify(defaults) : stored,
     );
+  });
+});
+
+describe("the default exclusions", () => {
+  const webView2 = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/120.0";
+  const webKitGtk = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+  it.each([
+    ["WebView2 on Windows", "Win32", webView2, windowsDefaults],
+    ["a Windows user agent alone", "", webView2, windowsDefaults],
+    ["WebKitGTK on Linux", "Linux x86_64", webKitGtk, linuxDefaults],
+    ["jsdom", "", navigator.userAgent, linuxDefaults],
+  ])("are the system folders of the host: %s", (_host, platform, userAgent, expected) => {
+    expect(defaultExclusionsFor({ platform, userAgent })).toEqual(expected);
+  });
+
+  it("never replace a list the user stored, not even the other platform's defaults", () => {
+    localStorage.setItem(exclusionsStorageKey, JSON.stringify(windowsDefaults));
+    expect(loadExclusionsForEditing()).toEqual(windowsDefaults);
+    expect(readScanExclusions()).toEqual(windowsDefaults);
+    expect(localStorage.getItem(exclusionsStorageKey)).toBe(JSON.stringify(windowsDefaults));
   });
 });

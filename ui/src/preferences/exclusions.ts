@@ -4,8 +4,7 @@
 
 export const exclusionsStorageKey = "loomscope-exclusions";
 
-/** Offered, and sent with duplicate scans, while no list of the user's own is stored. */
-export const defaultExclusions: readonly string[] = [
+const windowsExclusions: readonly string[] = [
   "C:\\Windows",
   "C:\\Program Files",
   "C:\\Program Files (x86)",
@@ -13,6 +12,35 @@ export const defaultExclusions: readonly string[] = [
   "C:\\$Recycle.Bin",
   "System Volume Information",
 ];
+
+// The folders the system's packages own. Entries are text prefixes: the trailing "/" keeps
+// "/usr/" from also taking "/usr2" or "/etcetera", while everything inside is still pruned.
+// /proc, /sys, /dev and /run are mount points, never entered from another folder; and some
+// systems mount removable disks below /run, which an entry would make impossible to scan.
+const linuxExclusions: readonly string[] = [
+  "/bin/",
+  "/boot/",
+  "/etc/",
+  "/lib/",
+  "/lib32/",
+  "/lib64/",
+  "/libx32/",
+  "/opt/",
+  "/sbin/",
+  "/usr/",
+  "/var/",
+];
+
+type Platform = Pick<Navigator, "platform" | "userAgent">;
+
+/** The system folders of the platform the page runs on: Windows, or else Linux. */
+export function defaultExclusionsFor(host: Platform): readonly string[] {
+  const windows = host.platform.startsWith("Win") || host.userAgent.includes("Windows");
+  return windows ? windowsExclusions : linuxExclusions;
+}
+
+/** Offered, and sent with duplicate scans, while no list of the user's own is stored. */
+export const defaultExclusions: readonly string[] = defaultExclusionsFor(navigator);
 
 function isPathList(value: unknown): value is string[] {
   return Array.isArray(value) && value.every((entry) => typeof entry === "string");

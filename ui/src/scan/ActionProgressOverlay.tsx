@@ -1,4 +1,5 @@
-import { Check } from "lucide-react";
+import { Check, TriangleAlert, X } from "lucide-react";
+import type { ReactNode } from "react";
 import { ScanSpinner } from "./ScanSpinner";
 import { ScanViewBackdrop } from "./ScanViewBackdrop";
 import type { ActionProgressState } from "./useScanSession";
@@ -8,26 +9,39 @@ interface ActionProgressOverlayProps {
   onDone(): void;
 }
 
+type Outcome = Exclude<ActionProgressState["status"], "idle" | "processing">;
+
+const outcomes: Record<Outcome, { title: string; badge: string; icon: ReactNode }> = {
+  success: { title: "Hooray!", badge: "bg-green-100", icon: <Check size={28} className="text-green-500" /> },
+  partial: {
+    title: "Not quite everything",
+    badge: "bg-orange-100",
+    icon: <TriangleAlert size={26} className="text-orange-500" />,
+  },
+  failed: { title: "Action failed", badge: "bg-red-100", icon: <X size={28} className="text-red-500" /> },
+};
+
 export function ActionProgressOverlay({ progress, onDone }: ActionProgressOverlayProps) {
+  const outcome = progress.status === "processing" || progress.status === "idle" ? null : outcomes[progress.status];
   return (
-    <ScanViewBackdrop layer="z-70">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="action-progress-title"
-        className="flex w-[350px] flex-col items-center rounded-xl bg-white p-8 text-center shadow-2xl"
-      >
-        {progress.status === "success" ? (
+    <ScanViewBackdrop layer="z-70" labelledBy="action-progress-title">
+      <div className="flex w-[350px] flex-col items-center rounded-xl bg-white p-8 text-center shadow-2xl">
+        {outcome ? (
           <>
-            <div className="flex h-14 w-14 items-center justify-center rounded-full bg-green-100">
-              <Check size={28} className="text-green-500" aria-hidden="true" />
+            <div
+              className={`flex h-14 w-14 items-center justify-center rounded-full ${outcome.badge}`}
+              aria-hidden="true"
+            >
+              {outcome.icon}
             </div>
             <h2 id="action-progress-title" className="mt-4 text-lg font-bold text-gray-800">
-              Hooray!
+              {outcome.title}
             </h2>
-            <p className="mt-1 mb-6 text-center text-xs text-gray-500">{progress.message}</p>
+            <p className="mt-1 mb-6 text-center text-xs break-words text-gray-500">{progress.message}</p>
             <button
               type="button"
+              // The panel held focus while the action ran; the one button takes it now.
+              autoFocus
               onClick={onDone}
               className="w-full rounded bg-mac-blue py-2 text-xs font-bold text-white shadow-sm transition-colors hover:bg-blue-600"
             >

@@ -9,14 +9,13 @@ interface DeleteConfirmDialogProps {
 
 export function DeleteConfirmDialog({ selectedCount, onCancel, onConfirm }: DeleteConfirmDialogProps) {
   return (
-    <ScanViewBackdrop layer="z-60">
-      <div
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby="delete-confirm-title"
-        aria-describedby="delete-confirm-text"
-        className="w-[400px] overflow-hidden rounded-xl bg-white shadow-2xl"
-      >
+    <ScanViewBackdrop
+      layer="z-60"
+      role="alertdialog"
+      labelledBy="delete-confirm-title"
+      describedBy="delete-confirm-text"
+    >
+      <div className="w-[400px] overflow-hidden rounded-xl bg-white shadow-2xl">
         <div className="p-6 text-center">
           <div className="mx-auto mb-4 flex h-12 w-12 items-center justify-center rounded-full bg-red-100">
             <Trash2 size={24} className="text-red-500" aria-hidden="true" />

@@ -10,11 +10,12 @@ import {
   duplicatesOf,
   finishScan,
   group,
+  groupsNamed,
   installScanHost,
   renderScanView,
   summaryOf,
 } from "./scanTestHost";
-import { rowPitch } from "./FileRow";
+import { headerPitch, rowPitch } from "./resultsLayout";
 import { useScanSession } from "./useScanSession";
 
 const scan = freshPerTest(installScanHost, removeHost);
@@ -94,39 +95,87 @@ describe("the results", () => {
   });
 });
 
-describe("a group of thousands of files", () => {
-  it("draws only the rows in view, follows the scrolling, and still acts on every file", async () => {
+// The result list: the scrolling element around the cards (the sidebar scrolls too).
+const scroller = () =>
+  [...document.querySelectorAll<HTMLElement>(".overflow-y-auto")].find((element) => element.querySelector("section[aria-label]"))!;
+const drawnPaths = () => [...document.querySelectorAll("li span[title]")].map((path) => path.getAttribute("title"));
+
+async function scrollTo(top: number) {
+  await act(async () => {
+    scroller().scrollTop = top;
+    fireEvent.scroll(scroller());
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  });
+}
+
+describe("drawing only what is in view", () => {
+  it("draws the rows near the view across the whole page and follows the scrolling", async () => {
+    renderScanView();
+    await finishScan(scan, groupsNamed("g", 50, 40));
+    expect(card("Group 1")).toBeInTheDocument();
+    expect(screen.queryByRole("region", { name: "Group 50" })).not.toBeInTheDocument();
+    expect(drawnPaths().length).toBeLessThan(100);
+
+    // Group 30's fifth row, 29 cards and 8 gaps down.
+    await scrollTo(29 * (headerPitch + 40 * rowPitch + 8) + headerPitch + 4 * rowPitch);
+    expect(drawnPaths()).toContain("/data/g30/copy5.jpg");
+    expect(drawnPaths()).not.toContain("/data/g1/copy1.jpg");
+    expect(drawnPaths().length).toBeLessThan(100);
+    // A card cut at the top keeps its name and its actions act on all of it.
+    await userEvent.setup().click(within(card("Group 30")).getByRole("checkbox", { name: "/data/g30/copy5.jpg" }));
+    expect(within(card("Group 30")).getByRole("checkbox", { name: "/data/g30/copy5.jpg" })).not.toBeChecked();
+  });
+
+  it("draws a few rows of a group of thousands, and still acts on every file", async () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("huge", 3000), group("small")]);
     const hugeCard = card("Group 1");
     expect(within(hugeCard).getByText("3000 files")).toBeInTheDocument();
-    const list = hugeCard.querySelector("ul")!;
-    const drawn = () => [...list.querySelectorAll("[title]")].map((path) => path.getAttribute("title"));
-    expect(drawn()[0]).toBe("/data/huge/copy1.jpg");
-    expect(drawn().length).toBeLessThan(100);
+    expect(drawnPaths()[0]).toBe("/data/huge/copy1.jpg");
+    expect(drawnPaths().length).toBeLessThan(100);
 
-    // Scroll the list so that row 2000 is at the top of a 600 pixel view.
-    const scroller = list.closest(".overflow-y-auto") as HTMLElement;
-    Object.defineProperty(scroller, "clientHeight", { configurable: true, value: 600 });
-    vi.spyOn(list, "getBoundingClientRect").mockReturnValue(new DOMRect(0, -2000 * rowPitch, 500, 3000 * rowPitch));
-    await act(async () => {
-      fireEvent.scroll(scroller);
-      await new Promise((resolve) => requestAnimationFrame(resolve));
-    });
-    expect(drawn()).toContain("/data/huge/copy2001.jpg");
-    expect(drawn()).toContain("/data/huge/copy2020.jpg");
-    expect(drawn()).not.toContain("/data/huge/copy1.jpg");
-    expect(list.style.paddingTop).not.toBe("0px");
+    await scrollTo(headerPitch + 2000 * rowPitch);
+    expect(drawnPaths()).toContain("/data/huge/copy2001.jpg");
+    expect(drawnPaths()).toContain("/data/huge/copy2020.jpg");
+    expect(drawnPaths()).not.toContain("/data/huge/copy1.jpg");
 
-    const row = within(hugeCard).getByTitle("/data/huge/copy2001.jpg").closest("label")!;
+    const row = within(card("Group 1")).getByTitle("/data/huge/copy2001.jpg").closest("label")!;
     await user.click(row);
     expect(within(row).getByRole("checkbox")).not.toBeChecked();
-    await user.click(within(hugeCard).getByRole("button", { name: "Clear" }));
-    await user.click(within(hugeCard).getByRole("button", { name: "Keep Only First" }));
+    await scrollTo(0);
+    await user.click(within(card("Group 1")).getByRole("button", { name: "Clear" }));
+    await user.click(within(card("Group 1")).getByRole("button", { name: "Keep Only First" }));
     await chooseAction("Permanent Delete");
     await user.click(removeButton());
     expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 3000 files"); // 2999 here, 1 in the small group
+  });
+
+  it("starts a new page or filter at its top once it arrives, and keeps the place when the same page reloads", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, groupsNamed("a", 50, 4), 120);
+    await scrollTo(2000);
+
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    expect(scroller().scrollTop).toBe(2000); // the old page until the new one comes
+    await scan.reply("get_scan_page", groupsNamed("b", 50, 4));
+    expect(scroller().scrollTop).toBe(0);
+    expect(card("Group 51")).toBeInTheDocument();
+
+    await scrollTo(1500);
+    await user.click(screen.getByRole("button", { name: "Images" }));
+    await scan.reply("get_scan_summary", summaryOf(120));
+    await scan.reply("get_scan_page", groupsNamed("c", 50, 4));
+    expect(scroller().scrollTop).toBe(0);
+    await scan.reply("get_all_duplicates", []);
+
+    await scrollTo(1500);
+    await user.click(checkbox("/data/c10/copy2.jpg"));
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", summaryOf(119));
+    await scan.reply("get_scan_page", groupsNamed("d", 50, 4));
+    expect(scroller().scrollTop).toBe(1500);
   });
 });
 
@@ -349,7 +398,7 @@ describe("removing the selected files", () => {
     });
   });
 
-  it("closes the overlay silently when the command fails, keeping everything for another try", async () => {
+  it("shows the error text when the command fails, keeping everything for another try", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     const user = userEvent.setup();
     renderScanView();
@@ -358,11 +407,85 @@ describe("removing the selected files", () => {
     await scan.fail("handle_duplicates", "No active scan state");
 
     expect(error).toHaveBeenCalledWith("Action failed:", "No active scan state");
+    const failed = screen.getByRole("dialog", { name: "Action failed" });
+    expect(failed).toHaveTextContent("No active scan state");
+    expect(failed).not.toHaveTextContent("Hooray");
+    await user.click(within(failed).getByRole("button", { name: "Done" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
-    expect(screen.queryByText(/No active scan state/)).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
     expect(scan.commands().filter((cmd) => cmd === "get_scan_page")).toHaveLength(1); // only the scan's own
     expect(removeButton()).toBeEnabled();
+  });
+
+  it.each([
+    ["Move to Bin", ["/data/a/copy2.jpg", "/data/a/copy3.jpg"], "2 files could not be moved to the Bin. They are still listed."],
+    ["Move to Folder", ["/data/a/copy2.jpg"], "1 file could not be moved to the folder. It is still listed."],
+    ["Permanent Delete", ["/data/a/copy2.jpg", "/data/a/copy3.jpg"], "2 files could not be deleted. They are still listed."],
+  ] as const)("says how many files %s could not handle", async (action, failedPaths, text) => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)]);
+    await chooseAction(action);
+    await user.click(removeButton());
+    if (action === "Move to Folder") await scan.reply("dialog.open", "/backup");
+    if (action === "Permanent Delete") await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
+    await scan.reply("handle_duplicates", { ...summaryOf(1), failedPaths });
+    await scan.reply("get_scan_page", [group("a", 3)]);
+
+    const report = screen.getByRole("dialog", { name: "Not quite everything" });
+    expect(report).toHaveTextContent(text);
+    expect(report).not.toHaveTextContent("Hooray");
+  });
+
+  it("reports success when no path failed, also from a host that does not list them", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)], 3);
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", { ...summaryOf(2), failedPaths: [] });
+    await scan.reply("get_scan_page", [group("b")]);
+    await user.click(within(screen.getByRole("dialog", { name: "Hooray!" })).getByRole("button", { name: "Done" }));
+    await user.click(checkbox("/data/b/copy2.jpg"));
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", summaryOf(1));
+    await scan.reply("get_scan_page", [group("c")]);
+    expect(screen.getByRole("dialog", { name: "Hooray!" })).toHaveTextContent("Hooray! Action completed successfully.");
+  });
+
+  it("holds the keyboard in the confirmation and then in the progress overlay, over the scan view only", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)]);
+    await chooseAction("Permanent Delete");
+    await user.click(removeButton());
+
+    const confirm = screen.getByRole("alertdialog");
+    const view = confirm.parentElement!;
+    const behind = [...view.children].filter((child) => child !== confirm);
+    expect(behind.length).toBeGreaterThan(0);
+    for (const element of behind) expect(element).toHaveAttribute("inert");
+    expect(view).not.toHaveAttribute("inert");
+    expect(within(confirm).getByRole("button", { name: "Cancel" })).toHaveFocus();
+    await user.tab();
+    expect(within(confirm).getByRole("button", { name: "Yes, Delete" })).toHaveFocus();
+    await user.tab();
+    expect(within(confirm).getByRole("button", { name: "Cancel" })).toHaveFocus();
+
+    await user.tab({ shift: true });
+    await user.keyboard("{Enter}");
+    const overlay = screen.getByRole("dialog", { name: "Permanently Deleting..." });
+    expect(overlay).toHaveFocus();
+    await user.tab();
+    await user.keyboard("{Enter}");
+    expect(overlay).toHaveFocus();
+    expect(scan.commands().filter((cmd) => cmd === "handle_duplicates")).toHaveLength(1);
+
+    await scan.reply("handle_duplicates", summaryOf(0));
+    await scan.reply("get_scan_page", []);
+    expect(within(overlay).getByRole("button", { name: "Done" })).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(view.querySelector("[inert]")).toBeNull();
   });
 
   it("lands on the new last page when the list shrinks, and on an empty list when nothing is left", async () => {

@@ -264,17 +264,23 @@ describe("following a scan", () => {
     expect(scan.argsOf("handle_duplicates").paths).toHaveLength(51);
   });
 
-  it("reads the page and the filter current when each event arrives", async () => {
+  /** A scan running with 120 groups so far, followed to `page`, then filtered to images. */
+  async function filterImagesLiveOnPage(page: number) {
     const user = userEvent.setup();
     renderScanView();
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.reply("get_scan_summary", summaryOf(120));
     await scan.reply("get_scan_page", [group("g")]);
-
-    await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("h")]);
+    for (let next = 2; next <= page; next++) {
+      await user.click(screen.getByRole("button", { name: "Next" }));
+      await scan.reply("get_scan_page", [group(`page${next}`)]);
+    }
     await user.click(screen.getByRole("button", { name: "Images" }));
+  }
+
+  it("reads the page and the filter current when each event arrives", async () => {
+    await filterImagesLiveOnPage(2);
     // While the scan runs a filter change asks for nothing.
     expect(scan.waiting("get_scan_summary") + scan.waiting("get_scan_page")).toBe(0);
 
@@ -291,6 +297,21 @@ describe("following a scan", () => {
     expect(await scan.reply("get_scan_summary", summaryOf(70))).toEqual({ fileTypes: ["Images"] });
     expect(await scan.reply("get_scan_page", [group("i")])).toMatchObject({ page: 2, fileTypes: ["Images"] });
     expect(await scan.reply("get_all_duplicates", [])).toEqual({ fileTypes: ["Images"] });
+  });
+
+  it.each([
+    ["a live summary", "scan_progress", 30, 1],
+    ["the final summary", "scan_complete", 0, 1],
+    ["a live summary", "scan_progress", 70, 2],
+  ] as const)("narrowing the filter on page 3 goes to the last page left by %s (%s, %i groups)", async (_, event, groups, page) => {
+    await filterImagesLiveOnPage(3);
+
+    await scan.emit(event);
+    await scan.reply("get_scan_summary", summaryOf(groups));
+    expect(await scan.reply("get_scan_page", groups === 0 ? [] : [group("j")])).toMatchObject({ page });
+    if (groups === 0) expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
+    else if (page > 1) expect(screen.getByText(`Page ${page} of ${page}`)).toBeInTheDocument();
+    else expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
   });
 
   it("lets the last reply win when events overlap", async () => {

@@ -1,9 +1,6 @@
 import { ExternalLink, File, Info } from "lucide-react";
 import { memo } from "react";
 
-/** Every row is this tall, its bottom line included, so long lists can be drawn in part. */
-export const rowPitch = 31;
-
 export interface FileRowHandlers {
   onToggle(path: string, checked: boolean): void;
   onReveal(path: string): void;
@@ -31,6 +28,7 @@ export const FileRow = memo(function FileRow({
   return (
     <li
       className={`group flex items-center gap-2 px-3 transition-colors hover:bg-blue-50/30 ${
+        // 31 px with the line below, as the list's layout counts it.
         isLast ? "h-[30px]" : "h-[31px] border-b border-mac-gray-border"
       }`}
     >

@@ -37,7 +37,8 @@ export function FileTypePicker({ typeFilter, onChange }: FileTypePickerProps) {
             type="button"
             aria-pressed={isOn(id)}
             onClick={() => onChange(toggleChip(typeFilter, id))}
-            className={`flex min-w-0 items-center gap-1 rounded-md border bg-white p-1.5 transition-colors ${
+            // The check sits on the corner, so that the longest name fits beside the icon.
+            className={`relative flex min-w-0 items-center gap-1 rounded-md border bg-white px-1 py-1.5 transition-colors ${
               isOn(id) ? selectedLook : idleLook
             }`}
           >
@@ -50,7 +51,7 @@ export function FileTypePicker({ typeFilter, onChange }: FileTypePickerProps) {
               {id}
             </span>
             {isOn(id) && (
-              <span className="flex h-3.5 w-3.5 shrink-0 items-center justify-center rounded-sm bg-mac-blue">
+              <span className="absolute -top-1.5 -right-1.5 flex h-3.5 w-3.5 items-center justify-center rounded-sm bg-mac-blue">
                 <Check size={8} className="text-white" aria-hidden="true" />
               </span>
             )}

@@ -1,9 +1,8 @@
-import { useCallback, useRef } from "react";
+import { useCallback } from "react";
 import { revealItemInDir, type DuplicateGroup } from "../ipc";
-import { GroupCard } from "./GroupCard";
 import { ResultsHeader } from "./ResultsHeader";
+import { ResultsList } from "./ResultsList";
 import { ResultsPager } from "./ResultsPager";
-import { ResultsScrollContext } from "./resultsScroll";
 import { SelectionMap } from "./selection";
 import { resultsPageSize, type ScanSession } from "./useScanSession";
 
@@ -14,7 +13,6 @@ interface ResultsAreaProps {
 
 export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
   const { summary, setSelection, setPropertiesPath } = session;
-  const listRef = useRef<HTMLDivElement>(null);
 
   const toggle = useCallback(
     (path: string, checked: boolean) => setSelection((selection) => selection.with([[path, checked]])),
@@ -53,32 +51,23 @@ export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
         onDeselectAll={() => setSelection(SelectionMap.empty)}
         onRemove={onRemove}
       />
-      <div ref={listRef} className="min-h-0 flex-1 overflow-y-auto p-1">
-        {summary.totalGroups === 0 ? (
-          <div className="flex h-full items-center justify-center">
-            <p className="text-xs text-gray-400">No duplicates found!</p>
-          </div>
-        ) : (
-          <ResultsScrollContext value={listRef}>
-            <div className="space-y-2">
-              {session.pageGroups.map((group, index) => (
-                <GroupCard
-                  // Keyed by place so that a page change reuses the cards already drawn.
-                  key={index}
-                  group={group}
-                  number={firstNumber + index}
-                  selection={session.selection}
-                  onToggle={toggle}
-                  onKeepOnlyFirst={keepOnlyFirst}
-                  onClear={clear}
-                  onReveal={reveal}
-                  onShowProperties={setPropertiesPath}
-                />
-              ))}
-            </div>
-          </ResultsScrollContext>
-        )}
-      </div>
+      {summary.totalGroups === 0 ? (
+        <div className="flex min-h-0 flex-1 items-center justify-center">
+          <p className="text-xs text-gray-400">No duplicates found!</p>
+        </div>
+      ) : (
+        <ResultsList
+          groups={session.pageGroups}
+          firstNumber={firstNumber}
+          viewKey={`${session.currentPage} ${session.typeFilter.join(" ")}`}
+          selection={session.selection}
+          onToggle={toggle}
+          onKeepOnlyFirst={keepOnlyFirst}
+          onClear={clear}
+          onReveal={reveal}
+          onShowProperties={setPropertiesPath}
+        />
+      )}
       {session.pageCount > 1 && (
         <ResultsPager currentPage={session.currentPage} pageCount={session.pageCount} onGoToPage={session.goToPage} />
       )}

@@ -22,17 +22,22 @@ export function ResultsHeader(props: ResultsHeaderProps) {
   const hasGroups = summary.totalGroups > 0;
   return (
     <div className="flex items-center justify-between gap-2 border-b border-mac-gray-border bg-[#fafafa] px-4 py-1 whitespace-nowrap">
-      <div className="min-w-0 overflow-hidden">
+      <div className="min-w-0">
         <p className="text-xs font-medium text-mac-text">
           Found <span className="font-semibold">{summary.totalWastedStr}</span> of Wasted Space
         </p>
-        <div className="mt-0.5 flex items-center gap-2">
-          <span className="text-[10px] text-gray-500">{summary.totalGroups} duplicate groups identified.</span>
-          {hasGroups && !isScanning && (
-            <>
-              <span className="ml-2 text-[10px] text-gray-300" aria-hidden="true">
+        {/* Select All and Deselect All go below the count rather than be cut. */}
+        <div className="mt-0.5 flex flex-wrap items-center gap-x-2">
+          <span className="flex items-center gap-2">
+            <span className="text-[10px] text-gray-500">{summary.totalGroups} duplicate groups identified.</span>
+            {hasGroups && !isScanning && (
+              <span className="text-[10px] text-gray-300" aria-hidden="true">
                 |
               </span>
+            )}
+          </span>
+          {hasGroups && !isScanning && (
+            <span className="flex items-center gap-2">
               <button
                 type="button"
                 onClick={props.onSelectAll}
@@ -50,7 +55,7 @@ export function ResultsHeader(props: ResultsHeaderProps) {
               >
                 Deselect All
               </button>
-            </>
+            </span>
           )}
         </div>
       </div>

@@ -25,13 +25,8 @@ const modes: readonly { mode: ScanMode; title: string; text: string }[] = [
 
 export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: ScanModeDialogProps) {
   return (
-    <ScanViewBackdrop layer="z-60">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="scan-mode-title"
-        className="w-[450px] overflow-hidden rounded-xl bg-white shadow-2xl"
-      >
+    <ScanViewBackdrop layer="z-60" labelledBy="scan-mode-title">
+      <div className="w-[450px] overflow-hidden rounded-xl bg-white shadow-2xl">
         <header className="flex items-center justify-between border-b border-gray-100 bg-gray-50/50 px-4 py-2">
           <h2 id="scan-mode-title" className="text-sm font-bold text-gray-800">
             Select Scan Mode

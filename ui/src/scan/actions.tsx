@@ -11,6 +11,8 @@ export interface ActionChoice {
   menuEntry: string;
   icon: ReactNode;
   progressText: string;
+  /** What could not be done to a file: "could not be {failedText}". */
+  failedText: string;
 }
 
 const folderPath = "M3 7v10a2 2 0 002 2h14a2 2 0 002-2V9a2 2 0 00-2-2h-6l-2-2H5a2 2 0 00-2 2z";
@@ -24,6 +26,7 @@ export const actionChoices: readonly ActionChoice[] = [
     menuEntry: " Move to Bin",
     icon: <Trash2 size={12} aria-hidden="true" />,
     progressText: "Moving to Bin...",
+    failedText: "moved to the Bin",
   },
   {
     value: "move",
@@ -31,6 +34,7 @@ export const actionChoices: readonly ActionChoice[] = [
     menuEntry: " Move to Folder",
     icon: <OutlineIcon path={folderPath} />,
     progressText: "Moving to Folder...",
+    failedText: "moved to the folder",
   },
   {
     value: "delete",
@@ -38,9 +42,18 @@ export const actionChoices: readonly ActionChoice[] = [
     menuEntry: " Permanent Delete",
     icon: <OutlineIcon path={warningPath} />,
     progressText: "Permanently Deleting...",
+    failedText: "deleted",
   },
 ];
 
 export function actionChoice(value: DuplicateAction): ActionChoice {
   return actionChoices.find((choice) => choice.value === value) ?? actionChoices[0];
+}
+
+/** The report of an action that left some of the selected files where they were. */
+export function unhandledText(action: DuplicateAction, count: number): string {
+  const what = actionChoice(action).failedText;
+  return count === 1
+    ? `1 file could not be ${what}. It is still listed.`
+    : `${count} files could not be ${what}. They are still listed.`;
 }

@@ -2,9 +2,10 @@
 // a move, the confirmation for a permanent delete, the command, and the page
 // reload that follows.
 import { handleDuplicates, pickFolder, type DuplicateAction } from "../ipc";
-import { actionChoice } from "./actions";
+import { actionChoice, unhandledText } from "./actions";
+import { errorText } from "./errorText";
 import { SelectionMap } from "./selection";
-import { closedProgress, pageCountFor, type ScanSession } from "./useScanSession";
+import type { ScanSession } from "./useScanSession";
 
 export const successMessage = "Hooray! Action completed successfully.";
 
@@ -15,7 +16,6 @@ export function useDuplicateActions(session: ScanSession) {
     typeFilterRef,
     currentPageRef,
     applySummary,
-    goToPageNumber,
     loadPage,
     setSelection,
     setActionProgress,
@@ -41,20 +41,19 @@ export function useDuplicateActions(session: ScanSession) {
       summary = await handleDuplicates(paths, action, destination, typeFilterRef.current);
     } catch (error) {
       console.error("Action failed:", error);
-      setActionProgress(closedProgress);
+      setActionProgress({ isOpen: true, status: "failed", message: errorText(error) });
       return;
     }
 
     applySummary(summary);
-    const lastPage = pageCountFor(summary);
-    let page = currentPageRef.current;
-    if (page > lastPage) {
-      page = Math.max(1, lastPage);
-      goToPageNumber(page);
-    }
-    await loadPage(page);
+    await loadPage(currentPageRef.current);
     setSelection(SelectionMap.empty);
-    setActionProgress({ isOpen: true, status: "success", message: successMessage });
+    const failed = summary.failedPaths?.length ?? 0;
+    setActionProgress(
+      failed === 0
+        ? { isOpen: true, status: "success", message: successMessage }
+        : { isOpen: true, status: "partial", message: unhandledText(action, failed) },
+    );
   };
 
   const removeSelected = () => {

@@ -28,7 +28,8 @@ export const resultsPageSize = 50;
 
 export interface ActionProgressState {
   isOpen: boolean;
-  status: "idle" | "processing" | "success";
+  /** "partial": some files could not be handled; "failed": the command itself failed. */
+  status: "idle" | "processing" | "success" | "partial" | "failed";
   message: string;
 }
 
@@ -83,10 +84,16 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     setCurrentPage(page);
   }, []);
 
-  const applySummary = useCallback((next: ScanSummary) => {
-    setSummary(next);
-    setPageCount(pageCountFor(next));
-  }, []);
+  /** Takes a new summary; a page past its last (the list shrank) gives way to the last one. */
+  const applySummary = useCallback(
+    (next: ScanSummary) => {
+      setSummary(next);
+      const count = pageCountFor(next);
+      setPageCount(count);
+      if (currentPageRef.current > count) goToPageNumber(Math.max(1, count));
+    },
+    [goToPageNumber],
+  );
 
   const loadPage = useCallback(async (page: number) => {
     try {

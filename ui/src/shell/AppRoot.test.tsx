@@ -107,6 +107,15 @@ describe("start-up", () => {
 });
 
 describe("disks and the scan view", () => {
+  it("takes the device list and the panel out of the keyboard's reach while the view covers them", async () => {
+    await startWith(null, [disk("/")]);
+    await userEvent.click(screen.getByRole("button", { name: "Scan Duplicates" }));
+    expect(diskRow("/").closest("[inert]")).not.toBeNull();
+    expect(screen.getByRole("button", { name: "Back" }).closest("[inert]")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Back" }));
+    expect(diskRow("/").closest("[inert]")).toBeNull();
+  });
+
   it("selecting a disk analyses it; Scan Duplicates opens the view on it and Back forgets the target", async () => {
     await startWith(null, [disk("/", { name: "System" }), disk("/data", { name: "Data" })]);
 
@@ -193,9 +202,27 @@ describe("the tool bar", () => {
     ["Clean Junk Files", "Junk Cleaner"],
     ["Help", "Help & Documentation"],
     ["About", "About"],
-  ])("%s opens its dialog over the whole window", async (button, title) => {
+  ])("%s opens its dialog over the whole window, which holds the keyboard until it closes", async (button, title) => {
+    const user = userEvent.setup();
     await startWith(null, [disk("/")]);
-    await userEvent.click(screen.getByRole("button", { name: new RegExp(`^(Settings|Zap)?${button}$`) }));
-    expect(screen.getByRole("dialog", { name: title })).toBeInTheDocument();
+    const opener = screen.getByRole("button", { name: new RegExp(`^(Settings|Zap)?${button}$`) });
+    await user.click(opener);
+    const dialog = screen.getByRole("dialog", { name: title });
+
+    // Everything else is inert: the card with the bars and the other dialogs' places.
+    expect(opener.closest("[inert]")).not.toBeNull();
+    expect(dialog.closest("[inert]")).toBeNull();
+    expect(dialog).toContainElement(document.activeElement as HTMLElement);
+    for (let press = 0; press < 12; press++) {
+      await user.tab({ shift: press % 4 === 3 });
+      expect(dialog).toContainElement(document.activeElement as HTMLElement);
+    }
+    await user.keyboard("{Escape}");
+    expect(dialog).toBeInTheDocument();
+
+    await user.click(within(dialog).getAllByRole("button", { name: "Close" })[0]);
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(document.querySelector("[inert]")).toBeNull();
+    expect(opener).toHaveFocus();
   });
 });

@@ -72,7 +72,10 @@ export function AppRoot() {
           onOpenAbout={() => setOpenDialog("about")}
         />
         <div className="relative flex flex-1 overflow-hidden">
-          {body}
+          {/* Covered by the open scan view: out of the keyboard's reach too. */}
+          <div className="contents" inert={scanOpen}>
+            {body}
+          </div>
           <DuplicateScanView
             isOpen={scanOpen}
             disks={disks}

@@ -44,7 +44,7 @@ export function DeviceList({ disks, selectedDiskId, onSelect, onEject }: DeviceL
                   type="button"
                   title="Eject Disk"
                   onClick={() => onEject(disk.id)}
-                  className={`absolute top-1/2 right-2 -translate-y-1/2 rounded-full p-1 opacity-0 transition-opacity group-hover:opacity-100 ${
+                  className={`absolute top-1/2 right-2 -translate-y-1/2 rounded-full p-1 opacity-0 transition-opacity group-hover:opacity-100 focus-visible:opacity-100 ${
                     selected ? "text-white hover:bg-white/20" : "text-gray-500 hover:bg-black/10"
                   }`}
                 >

@@ -1,0 +1,100 @@
+// Keeps the keyboard inside the top open dialog: what lies behind it is made
+// inert, focus moves in when the dialog opens and back when it closes, and Tab
+// cycles through the dialog's own controls. Dialogs can stack (Confirm Exit over
+// a scan view dialog, say), so the inert marks are counted per element and only
+// the top dialog handles Tab.
+import { useLayoutEffect, type RefObject } from "react";
+
+/** "window": all of the page outside the dialog; "parent": the rest of the element the dialog lies in. */
+export type ModalScope = "window" | "parent";
+
+const openDialogs: HTMLElement[] = [];
+const inertMarks = new WeakMap<Element, number>();
+
+function markInert(element: Element) {
+  const marks = inertMarks.get(element);
+  if (marks === undefined) {
+    // Already inert by some other hand: leave it to that hand.
+    if (element.hasAttribute("inert")) return;
+    element.setAttribute("inert", "");
+  }
+  inertMarks.set(element, (marks ?? 0) + 1);
+}
+
+function unmarkInert(element: Element) {
+  const marks = inertMarks.get(element);
+  if (marks === undefined) return;
+  if (marks > 1) {
+    inertMarks.set(element, marks - 1);
+    return;
+  }
+  inertMarks.delete(element);
+  element.removeAttribute("inert");
+}
+
+/** The elements beside the dialog and beside each of its ancestors, up to the scope's edge. */
+function behind(dialog: HTMLElement, scope: ModalScope): Element[] {
+  const found: Element[] = [];
+  let node: HTMLElement = dialog;
+  while (node.parentElement) {
+    for (const sibling of node.parentElement.children) if (sibling !== node) found.push(sibling);
+    if (scope === "parent" || node.parentElement === document.body) break;
+    node = node.parentElement;
+  }
+  return found;
+}
+
+const focusableSelector = "a[href], button, input, select, textarea, [tabindex]";
+
+/** The controls Tab reaches inside the dialog, in document order. */
+export function tabStops(dialog: HTMLElement): HTMLElement[] {
+  return [...dialog.querySelectorAll<HTMLElement>(focusableSelector)].filter(
+    (element) =>
+      element.tabIndex >= 0 &&
+      !(element as HTMLButtonElement).disabled &&
+      (element as HTMLInputElement).type !== "hidden" &&
+      element.closest("[inert], [hidden]") === null,
+  );
+}
+
+function cycleTab(event: KeyboardEvent) {
+  const dialog = openDialogs.at(-1);
+  if (event.key !== "Tab" || !dialog) return;
+  event.preventDefault();
+  const stops = tabStops(dialog);
+  if (stops.length === 0) {
+    dialog.focus();
+    return;
+  }
+  const at = stops.indexOf(document.activeElement as HTMLElement);
+  let next;
+  if (at === -1) next = event.shiftKey ? stops.length - 1 : 0;
+  else next = (at + (event.shiftKey ? stops.length - 1 : 1)) % stops.length;
+  stops[next].focus();
+}
+
+/** Holds the keyboard in `dialog` while the calling component is mounted. */
+export function useModalFocus(dialog: RefObject<HTMLElement | null>, scope: ModalScope) {
+  useLayoutEffect(() => {
+    const element = dialog.current;
+    if (!element) return;
+    const before = document.activeElement;
+    const inert = behind(element, scope);
+    inert.forEach(markInert);
+    if (openDialogs.length === 0) document.addEventListener("keydown", cycleTab, true);
+    openDialogs.push(element);
+    if (!element.contains(document.activeElement)) (tabStops(element)[0] ?? element).focus();
+
+    return () => {
+      openDialogs.splice(openDialogs.lastIndexOf(element), 1);
+      if (openDialogs.length === 0) document.removeEventListener("keydown", cycleTab, true);
+      inert.forEach(unmarkInert);
+      const top = openDialogs.at(-1);
+      if (before instanceof HTMLElement && before.isConnected && before.closest("[inert]") === null) {
+        before.focus();
+      } else if (top && !top.contains(document.activeElement)) {
+        (tabStops(top)[0] ?? top).focus();
+      }
+    };
+  }, [dialog, scope]);
+}

@@ -1,0 +1,104 @@
+// The scrolling list of a results page. Only the rows in and near the view are
+// drawn, whatever the size of the groups, so that a page, a filter or a
+// selection change costs the same on any tree; the rest of the height is
+// empty space of the same size.
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import type { DuplicateGroup } from "../ipc";
+import type { FileRowHandlers } from "./FileRow";
+import { GroupCard } from "./GroupCard";
+import { layoutPage, rowPitch, sliceWindow } from "./resultsLayout";
+import type { SelectionMap } from "./selection";
+
+/** The window moves in steps of this much scrolling, so that most scroll events draw nothing. */
+const step = 8 * rowPitch;
+/** Drawn beyond each edge of the view, so that scrolling shows no gap. */
+const overscan = 12 * rowPitch;
+/** The list's padding, above the first card. */
+const padding = 4;
+
+interface ResultsListProps extends FileRowHandlers {
+  groups: readonly DuplicateGroup[];
+  /** The number of the page's first group. */
+  firstNumber: number;
+  /** Names the page and filter on screen: a new one starts at the top once its groups arrive. */
+  viewKey: string;
+  selection: SelectionMap;
+  onKeepOnlyFirst(group: DuplicateGroup): void;
+  onClear(group: DuplicateGroup): void;
+}
+
+interface Viewport {
+  /** Scroll offset, rounded down to a step. */
+  anchor: number;
+  height: number;
+}
+
+function measure(scroller: HTMLElement): Viewport {
+  // Before layout (and in a test document) the height is unknown: assume the window's.
+  const height = scroller.clientHeight || window.innerHeight;
+  return { anchor: Math.floor(scroller.scrollTop / step) * step, height };
+}
+
+export function ResultsList({ groups, firstNumber, viewKey, selection, ...handlers }: ResultsListProps) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const [viewport, setViewport] = useState<Viewport>({ anchor: 0, height: 0 });
+  const shownKey = useRef(viewKey);
+
+  const layout = useMemo(() => layoutPage(groups.map((group) => group.files.length)), [groups]);
+  const slices = useMemo(() => {
+    const height = viewport.height || window.innerHeight;
+    const from = viewport.anchor - padding - overscan;
+    return sliceWindow(layout, from, from + overscan + height + step + overscan);
+  }, [layout, viewport]);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    let frame = 0;
+    const update = () => {
+      frame = 0;
+      const next = measure(element);
+      setViewport((shown) => (shown.anchor === next.anchor && shown.height === next.height ? shown : next));
+    };
+    const schedule = () => {
+      if (frame === 0) frame = requestAnimationFrame(update);
+    };
+    update();
+    element.addEventListener("scroll", schedule, { passive: true });
+    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
+    resize?.observe(element);
+    return () => {
+      element.removeEventListener("scroll", schedule);
+      resize?.disconnect();
+      if (frame !== 0) cancelAnimationFrame(frame);
+    };
+  }, []);
+
+  // Another page or filter starts at its top; a reload of the same one keeps the place.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element || shownKey.current === viewKey) return;
+    shownKey.current = viewKey;
+    element.scrollTop = 0;
+    setViewport(measure(element));
+    // Only the arrival of new groups moves the view: the key changes before they come.
+  }, [groups]);
+
+  return (
+    <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto p-1">
+      <div className="relative" style={{ height: layout.height }}>
+        {slices.map((slice) => (
+          <GroupCard
+            // Keyed by place so that a page change reuses the cards already drawn.
+            key={slice.group - slices[0].group}
+            group={groups[slice.group]}
+            number={firstNumber + slice.group}
+            slice={slice}
+            selection={selection}
+            {...handlers}
+          />
+        ))}
+      </div>
+    </div>
+  );
+}

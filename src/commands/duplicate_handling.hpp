@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/reply_records.hpp"
 #include "engine/scan_results.hpp"
 #include "platform/result.hpp"
 
@@ -21,10 +22,14 @@ struct DuplicateRequest {
 };
 
 // The store's lock is held twice, for the in-memory work only; the file operations run
-// between. A selected path leaves its group only when its file is gone: its operation
-// succeeded, or the file no longer existed. Every other path stays, so that the results
-// never hide a copy still on disk. Replies with the summary for the request's filter.
-Result<engine::ScanSummary> handle_duplicates(engine::ScannerState& state,
-                                              const DuplicateRequest& request);
+// between. Each selected file is reached from the scan's root without following links below
+// it and acted on only while it is the regular file the scan compared (same device, inode
+// and size); after a fast scan, a file larger than the compared part is first compared in
+// full with a copy of its group that stays. A selected path leaves its group only when its
+// file is gone: its operation succeeded, or the file no longer existed. Every other path
+// stays, so that the results never hide a copy still on disk, and is named in the reply's
+// failedPaths together with the summary for the request's filter.
+Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state,
+                                            const DuplicateRequest& request);
 
 }  // namespace pairloom

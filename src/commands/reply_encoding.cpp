@@ -23,6 +23,15 @@ void append_text_item(std::string& out, const std::string& text) {
   json::append_string(out, text);
 }
 
+void append_summary_fields(std::string& out, const engine::ScanSummary& summary) {
+  append_key(out, "totalWastedBytes", true);
+  json::append_u64(out, summary.totalWastedBytes);
+  append_key(out, "totalWastedStr", false);
+  json::append_string(out, summary.totalWastedStr);
+  append_key(out, "totalGroups", false);
+  json::append_u64(out, summary.totalGroups);
+}
+
 }  // namespace
 
 void serialize_disk_info(std::string& out, const DiskInfo& disk) {
@@ -120,12 +129,16 @@ void serialize_disk_list(std::string& out, std::span<const DiskInfo> disks) {
 
 std::string encode_scan_summary(const engine::ScanSummary& summary) {
   std::string out = "{";
-  append_key(out, "totalWastedBytes", true);
-  json::append_u64(out, summary.totalWastedBytes);
-  append_key(out, "totalWastedStr", false);
-  json::append_string(out, summary.totalWastedStr);
-  append_key(out, "totalGroups", false);
-  json::append_u64(out, summary.totalGroups);
+  append_summary_fields(out, summary);
+  out += '}';
+  return out;
+}
+
+std::string encode_handled_duplicates(const HandledDuplicates& handled) {
+  std::string out = "{";
+  append_summary_fields(out, handled.summary);
+  append_key(out, "failedPaths", false);
+  append_list(out, std::span<const std::string>(handled.failedPaths), append_text_item);
   out += '}';
   return out;
 }

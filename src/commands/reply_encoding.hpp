@@ -28,6 +28,7 @@ void serialize_group_list(std::string& out, std::span<const engine::DuplicateGro
 void serialize_disk_list(std::string& out, std::span<const DiskInfo> disks);
 
 std::string encode_scan_summary(const engine::ScanSummary& summary);
+std::string encode_handled_duplicates(const HandledDuplicates& handled);
 std::string encode_file_properties(const FileProperties& properties);
 std::string encode_disk_analysis(const DiskAnalysis& analysis);
 std::string encode_junk_report(const JunkReport& report);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan_results.hpp"
+
 namespace pairloom {
 
 struct DiskInfo {
@@ -62,6 +64,14 @@ struct FileProperties {
   std::uint64_t created_secs = 0;
   std::uint64_t modified_secs = 0;
   bool operator==(const FileProperties&) const = default;
+};
+
+// The reply of handle_duplicates: the summary's keys first, as get_scan_summary writes them,
+// then the selected paths that were not handled and stay listed, in the request's order.
+struct HandledDuplicates {
+  engine::ScanSummary summary;
+  std::vector<std::string> failedPaths;
+  bool operator==(const HandledDuplicates&) const = default;
 };
 
 }  // namespace pairloom

@@ -73,7 +73,7 @@ void run_handle_duplicates(shell::Invocation& invocation) {
                                  std::move(*file_types)};
   auto summary = handle_duplicates(**state, request);
   if (!summary) return invocation.responder.reject(summary.error());
-  invocation.responder.resolve(encode_scan_summary(*summary));
+  invocation.responder.resolve(encode_handled_duplicates(*summary));
 }
 
 void run_open_file_path(shell::Invocation& invocation) {

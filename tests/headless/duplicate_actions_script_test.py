@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Drives the headless host as the page would: scans a fixture tree, then trashes, moves
 and deletes selected copies, and checks that every file ends exactly where it should
-(trash, destination, gone) with nothing else on disk changed.
+(trash, destination, gone) with nothing else on disk changed. A folder swapped for a link
+after the scan leads no action anywhere: its copy stays listed and is named in failedPaths.
 
 Usage: duplicate_actions_script_test.py PATH/TO/pairloom-headless
 """
@@ -98,6 +99,11 @@ def main():
         write(t("notes.txt"), "only one of these\n")
         write(t("same-size.txt"), "Quarterly report\n" * 50)  # same size, other content
         write(os.path.join(dest, "img.jpg"), "an unrelated picture")
+        scanned, never_scanned = "scanned twice " * 100, "never scanned " * 100
+        write(t("swap", "d1", "b.txt"), scanned)
+        write(t("swap", "d2", "b.txt"), scanned)
+        victim = os.path.join(root, "VICTIM")
+        write(os.path.join(victim, "b.txt"), never_scanned)
         tree_before, dest_before = snapshot(tree), snapshot(dest)
 
         host = Host(program, env)
@@ -106,25 +112,42 @@ def main():
                                            "fileTypes": ["all"]}) is None
         host.wait_for_event("scan_complete")
         summary = host.call("get_scan_summary", {"fileTypes": ["all"]})
-        assert summary["totalGroups"] == 3, summary
+        assert summary["totalGroups"] == 4, summary
+
+        # After the scan, d2 becomes a link to a folder the scan never saw.
+        swapped = t("swap", "d2", "b.txt")
+        os.rename(t("swap", "d2"), t("swap", "d2.orig"))
+        os.symlink(victim, t("swap", "d2"))
+        for action in ("delete", "trash", "move"):
+            reply = host.call("handle_duplicates", {"paths": [swapped], "action": action,
+                                                    "destDir": dest, "fileTypes": ["all"]})
+            assert reply["failedPaths"] == [swapped], (action, reply)
+            assert reply["totalGroups"] == 4, (action, reply)
+        assert snapshot(victim) == {"b.txt": digest(never_scanned)}, snapshot(victim)
 
         trashed = [t("backup", "report.txt"), t("old", "2019", "report.txt")]
         moved, deleted = t("copy", "img.jpg"), t("music", "again", "song.mp3")
         steps = [
-            ({"paths": trashed, "action": "trash", "destDir": None}, 2),
-            ({"paths": [moved], "action": "move", "destDir": dest}, 1),
-            ({"paths": [deleted], "action": "delete", "destDir": None}, 0),
+            ({"paths": trashed, "action": "trash", "destDir": None}, 3),
+            ({"paths": [moved], "action": "move", "destDir": dest}, 2),
+            ({"paths": [deleted], "action": "delete", "destDir": None}, 1),
         ]
         for args, groups_left in steps:
             summary = host.call("handle_duplicates", dict(args, fileTypes=["all"]))
             assert summary["totalGroups"] == groups_left, (args["action"], summary)
-        assert summary == {"totalWastedBytes": 0, "totalWastedStr": "0.0 KB", "totalGroups": 0}
-        assert host.call("get_scan_page", {"page": 1, "pageSize": 50, "fileTypes": ["all"]}) == []
+            assert summary["failedPaths"] == [], (args["action"], summary)
+        size = len(scanned)
+        assert summary == {"totalWastedBytes": size, "totalWastedStr": "1.4 KB",
+                           "totalGroups": 1, "failedPaths": []}, summary
+        page = host.call("get_scan_page", {"page": 1, "pageSize": 50, "fileTypes": ["all"]})
+        assert [sorted(g["files"]) for g in page] == [[t("swap", "d1", "b.txt"), swapped]], page
         assert host.close() == 0, "the host did not end cleanly"
 
         # The tree lost exactly the four handled copies; the rest is as it was.
         handled = {os.path.relpath(p, tree) for p in trashed + [moved, deleted]}
         expected_tree = {k: v for k, v in tree_before.items() if k not in handled}
+        expected_tree[os.path.join("swap", "d2.orig", "b.txt")] = expected_tree.pop(
+            os.path.join("swap", "d2", "b.txt"))
         assert snapshot(tree) == expected_tree, (snapshot(tree), expected_tree)
 
         # The moved copy took the first free name; the picture already there is untouched.

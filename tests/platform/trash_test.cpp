@@ -1,8 +1,12 @@
-#include "platform/trash.hpp"
+#include <sys/stat.h>
+
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include "../support/hermetic_environment.hpp"
+#include "../support/tmpfs_mount.hpp"
+#include "platform/file_below.hpp"
 
 namespace pairloom::platform {
 namespace {
@@ -10,39 +14,162 @@ namespace {
 using testing::HermeticEnvironment;
 using testing::read_text_file;
 using testing::ScratchFolder;
+using testing::TmpfsMount;
 namespace fs = std::filesystem;
 
-TEST(Trash, MovesTheFileIntoTheUsersTrashWithItsRestoreInformation) {
+FileOutcome trash(const fs::path& root, const fs::path& relative) {
+  return FileBelow::reach(root, relative).move_to_trash();
+}
+
+std::string info_of(const fs::path& trash, const std::string& name) {
+  return read_text_file(trash / "info" / (name + ".trashinfo"));
+}
+
+std::string entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const auto& name : names) text += name + ";";
+  return text;
+}
+
+TEST(Trash, MovesTheFileIntoTheHomeTrashWithItsRestoreInformation) {
   ScratchFolder scratch;
-  const fs::path file = scratch.file("keep/trash-me-once.txt", "content");
-  ASSERT_TRUE(move_to_trash(file).ok());
+  const fs::path file = scratch.file("keep/trash me 100%.txt", "content");
+  ASSERT_TRUE(trash(scratch.path(), "keep/trash me 100%.txt").ok());
 
   EXPECT_FALSE(fs::exists(file));
-  const auto& environment = HermeticEnvironment::get();
-  EXPECT_EQ(read_text_file(environment.trash_files() / "trash-me-once.txt"), "content");
-  const std::string info =
-      read_text_file(environment.data_home() / "Trash" / "info" / "trash-me-once.txt.trashinfo");
-  EXPECT_NE(info.find("Path=" + file.string()), std::string::npos) << info;
+  const fs::path home_trash = HermeticEnvironment::get().data_home() / "Trash";
+  EXPECT_EQ(read_text_file(home_trash / "files" / "trash me 100%.txt"), "content");
+  const std::string info = info_of(home_trash, "trash me 100%.txt");
+  const std::string encoded = (scratch.path() / "keep").string() + "/trash%20me%20100%25.txt";
+  EXPECT_TRUE(std::regex_match(info, std::regex("\\[Trash Info\\]\nPath=" + encoded +
+                                                "\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:"
+                                                "\\d\\d:\\d\\d\n")))
+      << info;
+}
+
+// The restore information is written first and never left behind without its file.
+TEST(Trash, TakesTheFirstNameFreeInBothHalvesOfTheTrash) {
+  ScratchFolder scratch;
+  const fs::path home_trash = HermeticEnvironment::get().data_home() / "Trash";
+  scratch.file("a/twice.txt", "first");
+  scratch.file("b/twice.txt", "second");
+  ASSERT_TRUE(trash(scratch.path(), "a/twice.txt").ok());
+  // A file with no restore information holds the next name in files/ only.
+  testing::write_text_file(home_trash / "files" / "twice (2).txt", "stray");
+  ASSERT_TRUE(trash(scratch.path(), "b/twice.txt").ok());
+
+  EXPECT_EQ(read_text_file(home_trash / "files" / "twice.txt"), "first");
+  EXPECT_EQ(read_text_file(home_trash / "files" / "twice (3).txt"), "second");
+  EXPECT_FALSE(fs::exists(home_trash / "info" / "twice (2).txt.trashinfo"));
+  EXPECT_NE(info_of(home_trash, "twice (3).txt").find("/b/twice.txt\n"), std::string::npos);
 }
 
 TEST(Trash, FailsForAMissingFileAndWhenNoTrashCanBeMade) {
   ScratchFolder scratch;
-  EXPECT_FALSE(move_to_trash(scratch.path() / "missing.txt").ok());
+  EXPECT_EQ(trash(scratch.path(), "missing.txt").kind(), FileErrorKind::absent);
 
   // A file where the trash folder should be: the trash cannot be made, the file stays.
   const auto& environment = HermeticEnvironment::get();
-  const fs::path trash = environment.data_home() / "Trash";
+  const fs::path home_trash = environment.data_home() / "Trash";
   const fs::path aside = environment.data_home() / "Trash.aside";
-  if (fs::exists(trash)) fs::rename(trash, aside);
-  testing::write_text_file(trash, "not a folder");
+  if (fs::exists(home_trash)) fs::rename(home_trash, aside);
+  testing::write_text_file(home_trash, "not a folder");
   const fs::path file = scratch.file("stays.txt", "x");
-  const auto result = move_to_trash(file);
-  fs::remove(trash);
-  if (fs::exists(aside)) fs::rename(aside, trash);
+  const auto result = trash(scratch.path(), "stays.txt");
+  fs::remove(home_trash);
+  if (fs::exists(aside)) fs::rename(aside, home_trash);
 
   EXPECT_FALSE(result.ok());
-  EXPECT_FALSE(result.error().empty());
+  EXPECT_EQ(result.error(), "No trash can take the file: Not a directory (os error 20)");
   EXPECT_TRUE(fs::exists(file));
+}
+
+// What is trashed is the entry that was reached: not a folder swapped for a link since,
+// and never a folder put in the file's place.
+TEST(Trash, TrashesOnlyTheFileThatWasReached) {
+  ScratchFolder scratch;
+  scratch.file("tree/d2/b.txt", "scanned");
+  const fs::path victim = scratch.file("victim/b.txt", "never scanned");
+  const auto reached = FileBelow::reach(scratch.path() / "tree", "d2/b.txt");
+  fs::rename(scratch.path() / "tree" / "d2", scratch.path() / "tree" / "d2.orig");
+  fs::create_directory_symlink(scratch.path() / "victim", scratch.path() / "tree" / "d2");
+  EXPECT_FALSE(trash(scratch.path() / "tree", "d2/b.txt").ok());
+  EXPECT_EQ(read_text_file(victim), "never scanned");
+
+  const fs::path now_a_folder = scratch.file("tree/c.txt", "scanned");
+  const auto before = FileBelow::reach(scratch.path() / "tree", "c.txt");
+  fs::remove(now_a_folder);
+  scratch.file("tree/c.txt/inside.txt", "kept");
+  EXPECT_FALSE(before.move_to_trash().ok());
+  EXPECT_FALSE(trash(scratch.path() / "tree", "c.txt").ok());
+  EXPECT_EQ(read_text_file(now_a_folder / "inside.txt"), "kept");
+
+  ASSERT_TRUE(reached.move_to_trash().ok());
+  EXPECT_FALSE(fs::exists(scratch.path() / "tree" / "d2.orig" / "b.txt"));
+  EXPECT_EQ(read_text_file(victim), "never scanned");
+}
+
+// A file on another file system goes to the trash at that file system's top, its Path
+// relative to that top.
+TEST(Trash, UsesTheTrashAtTheTopOfAnotherFileSystem) {
+  ScratchFolder scratch;
+  const TmpfsMount other(scratch.path() / "other");
+  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const std::string uid = std::to_string(::geteuid());
+  const fs::path top = other.path();
+  testing::write_text_file(top / "deep/er/one.txt", "1");
+  testing::write_text_file(top / "two.txt", "2");
+
+  ASSERT_TRUE(trash(top / "deep", "er/one.txt").ok());
+  const fs::path own = top / (".Trash-" + uid);
+  EXPECT_EQ(read_text_file(own / "files" / "one.txt"), "1");
+  EXPECT_NE(info_of(own, "one.txt").find("\nPath=deep/er/one.txt\n"), std::string::npos);
+  EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_all);
+
+  // A shared sticky .Trash takes the user's files in a folder named by the user's id.
+  fs::create_directory(top / ".Trash");
+  ::chmod((top / ".Trash").c_str(), 01777);
+  ASSERT_TRUE(trash(top, "two.txt").ok());
+  EXPECT_EQ(read_text_file(top / ".Trash" / uid / "files" / "two.txt"), "2");
+  EXPECT_NE(info_of(top / ".Trash" / uid, "two.txt").find("\nPath=two.txt\n"), std::string::npos);
+}
+
+TEST(Trash, NeverUsesASharedTrashThatIsALinkOrNotSticky) {
+  ScratchFolder scratch;
+  const TmpfsMount other(scratch.path() / "other");
+  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const std::string uid = std::to_string(::geteuid());
+  const fs::path top = other.path();
+  fs::create_directory(top / "elsewhere");
+  ::chmod((top / "elsewhere").c_str(), 01777);
+  fs::create_directory_symlink(top / "elsewhere", top / ".Trash");
+  testing::write_text_file(top / "a.txt", "a");
+  ASSERT_TRUE(trash(top, "a.txt").ok());
+  EXPECT_EQ(entries(top / "elsewhere"), "");
+
+  fs::remove(top / ".Trash");
+  fs::create_directory(top / ".Trash");  // not sticky
+  testing::write_text_file(top / "b.txt", "b");
+  ASSERT_TRUE(trash(top, "b.txt").ok());
+  EXPECT_EQ(entries(top / ".Trash"), "");
+  EXPECT_EQ(entries(top / (".Trash-" + uid) / "files"), "a.txt;b.txt;");
+}
+
+TEST(Trash, FailsWhereNoTrashOfTheFileSystemCanBeUsed) {
+  ScratchFolder scratch;
+  const TmpfsMount other(scratch.path() / "other");
+  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const fs::path top = other.path();
+  testing::write_text_file(top / (".Trash-" + std::to_string(::geteuid())), "not a folder");
+  testing::write_text_file(top / "stays.txt", "x");
+  const auto result = trash(top, "stays.txt");
+  EXPECT_EQ(result.error(), "No trash can take the file: Not a directory (os error 20)");
+  EXPECT_EQ(read_text_file(top / "stays.txt"), "x");
 }
 
 }  // namespace

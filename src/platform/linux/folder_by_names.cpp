@@ -8,31 +8,44 @@
 
 namespace pairloom::platform {
 
-Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relative) {
-  if (relative.is_absolute()) return os_failure(EINVAL);
+int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder) {
+  if (relative.is_absolute()) return EINVAL;
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  UniqueFd folder(::openat(at, ".", kFlags));
-  if (!folder.valid()) return os_failure(errno);
+  folder = UniqueFd(::openat(at, ".", kFlags));
+  if (!folder.valid()) return errno;
   for (const auto& part : relative) {
-    if (part == "..") return os_failure(EINVAL);
+    if (part == "..") return EINVAL;
     if (part.empty() || part == ".") continue;
     folder = UniqueFd(::openat(folder.get(), part.c_str(), kFlags));
-    if (!folder.valid()) return os_failure(errno);
+    if (!folder.valid()) return errno;
   }
+  return 0;
+}
+
+int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                      EntryInFolder& entry) {
+  std::filesystem::path name = relative.filename();
+  if (name.empty() || name == "." || name == ".." || relative.is_absolute()) return EINVAL;
+  UniqueFd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+  if (!top.valid()) return errno;
+  if (const int error = open_folder_by_names(top.get(), relative.parent_path(), entry.folder)) {
+    return error;
+  }
+  entry.name = std::move(name);
+  return 0;
+}
+
+Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relative) {
+  UniqueFd folder;
+  if (const int error = open_folder_by_names(at, relative, folder)) return os_failure(error);
   return folder;
 }
 
 Result<EntryInFolder> reach_entry_below(const std::filesystem::path& folder,
                                         const std::filesystem::path& relative) {
-  std::filesystem::path name = relative.filename();
-  if (name.empty() || name == "." || name == ".." || relative.is_absolute()) {
-    return os_failure(EINVAL);
-  }
-  UniqueFd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-  if (!top.valid()) return os_failure(errno);
-  auto parent = open_folder_by_names(top.get(), relative.parent_path());
-  if (!parent) return Failure{std::move(parent).take_error()};
-  return EntryInFolder{std::move(*parent), std::move(name)};
+  EntryInFolder entry;
+  if (const int error = reach_entry_below(folder, relative, entry)) return os_failure(error);
+  return entry;
 }
 
 }  // namespace pairloom::platform

@@ -24,4 +24,9 @@ struct EntryInFolder {
 Result<EntryInFolder> reach_entry_below(const std::filesystem::path& folder,
                                         const std::filesystem::path& relative);
 
+// As the two above, for callers that tell errors apart: 0 or the errno value.
+int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder);
+int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                      EntryInFolder& entry);
+
 }  // namespace pairloom::platform

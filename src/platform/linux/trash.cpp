@@ -1,16 +1,219 @@
-// The freedesktop Trash through GIO: the home trash under $XDG_DATA_HOME/Trash, or the
-// .Trash-UID folder at the top of another file system.
-#include "platform/trash.hpp"
+// FileBelow::move_to_trash: the freedesktop.org trash, carried out from the file's open
+// folder so that no path is followed again. The home trash $XDG_DATA_HOME/Trash takes files
+// of its own file system; a file elsewhere goes to $topdir/.Trash/$uid (only where .Trash
+// is a real sticky folder) or $topdir/.Trash-$uid at the top of its file system. The
+// restore information is written first, under a name taken exclusively, and the file is
+// then renamed under the same name without replacing anything.
+#include <fcntl.h>
+#include <linux/stat.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
-#include "platform/linux/gio_ptr.hpp"
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "platform/file_below.hpp"
+#include "platform/free_name.hpp"
+#include "platform/linux/file_copy.hpp"
+#include "platform/linux/os_file_outcome.hpp"
+#include "platform/linux/unique_fd.hpp"
+#include "platform/linux/xdg_folders.hpp"
 
 namespace pairloom::platform {
+namespace {
 
-Result<void> move_to_trash(const std::filesystem::path& path) {
-  const GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-  GErrorSlot error;
-  if (!g_file_trash(file.get(), nullptr, error.out())) return Failure{error.message()};
-  return {};
+namespace fs = std::filesystem;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+struct TrashFolders {
+  UniqueFd files;
+  UniqueFd info;
+  // The real path of the file system's top folder, to which Path is relative; empty for
+  // the home trash, whose Path is absolute.
+  std::string top;
+};
+
+// Opens the folder `name` below `at`, made (0700) first when missing; never through a link.
+int open_or_make(int at, const char* name, UniqueFd& folder) {
+  if (::mkdirat(at, name, 0700) != 0 && errno != EEXIST) return errno;
+  folder = UniqueFd(::openat(at, name, kFolderFlags | O_NOFOLLOW));
+  return folder.valid() ? 0 : errno;
+}
+
+// files/ and info/ of an open trash folder; both must lie on the file's file system.
+int open_halves(int trash, std::uint64_t device, TrashFolders& folders) {
+  if (const int error = open_or_make(trash, "files", folders.files)) return error;
+  if (const int error = open_or_make(trash, "info", folders.info)) return error;
+  struct stat files {
+  }, info{};
+  if (::fstat(folders.files.get(), &files) != 0 || ::fstat(folders.info.get(), &info) != 0) {
+    return errno;
+  }
+  if (files.st_dev != device || info.st_dev != device) return EXDEV;
+  return 0;
+}
+
+// The real path of an open folder, as the system keeps it.
+int real_path(int folder, std::string& path) {
+  std::array<char, 4096 + 1> buffer{};
+  const std::string link = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  if (length < 0) return errno;
+  if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+  path.assign(buffer.data(), static_cast<std::size_t>(length));
+  return path.starts_with('/') ? 0 : ENOENT;
+}
+
+// EXDEV when the home trash does not share the file's file system.
+int home_trash(std::uint64_t device, TrashFolders& folders) {
+  const fs::path data = data_home();
+  std::error_code made;
+  fs::create_directories(data, made);
+  if (made) return made.value();
+  struct stat info {};
+  if (::stat(data.c_str(), &info) != 0) return errno;
+  if (info.st_dev != device) return EXDEV;
+  UniqueFd data_folder(::open(data.c_str(), kFolderFlags));
+  if (!data_folder.valid()) return errno;
+  UniqueFd trash;
+  if (const int error = open_or_make(data_folder.get(), "Trash", trash)) return error;
+  return open_halves(trash.get(), device, folders);
+}
+
+int statx_of(int folder, struct statx& info) {
+  return ::statx(folder, "", AT_EMPTY_PATH, STATX_INO, &info) == 0 ? 0 : errno;
+}
+
+// The top folder of the file system that holds `folder`: climbs until a mount's root.
+int top_folder(int folder, UniqueFd& top) {
+  constexpr int kPathFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  UniqueFd current(::openat(folder, ".", kPathFlags));
+  if (!current.valid()) return errno;
+  for (int depth = 0; depth < 4096; ++depth) {
+    struct statx here {};
+    if (const int error = statx_of(current.get(), here)) return error;
+    if ((here.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (here.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+      break;
+    }
+    UniqueFd parent(::openat(current.get(), "..", kPathFlags));
+    if (!parent.valid()) return errno;
+    struct statx above {};
+    if (const int error = statx_of(parent.get(), above)) return error;
+    if (above.stx_dev_major != here.stx_dev_major || above.stx_dev_minor != here.stx_dev_minor ||
+        above.stx_ino == here.stx_ino) {
+      break;
+    }
+    current = std::move(parent);
+  }
+  top = std::move(current);
+  return 0;
+}
+
+bool owned_by_me(int folder) {
+  struct stat info {};
+  return ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid();
+}
+
+int top_trash(int folder, std::uint64_t device, TrashFolders& folders) {
+  UniqueFd top;
+  if (const int error = top_folder(folder, top)) return error;
+  if (const int error = real_path(top.get(), folders.top)) return error;
+  const std::string uid = std::to_string(::geteuid());
+
+  // A shared .Trash counts only as a real sticky folder, so that no other user can have
+  // swapped the user's own folder inside it.
+  UniqueFd shared(::openat(top.get(), ".Trash", kFolderFlags | O_NOFOLLOW));
+  struct stat info {};
+  if (shared.valid() && ::fstat(shared.get(), &info) == 0 && (info.st_mode & S_ISVTX) != 0) {
+    UniqueFd mine;
+    if (open_or_make(shared.get(), uid.c_str(), mine) == 0 && owned_by_me(mine.get()) &&
+        open_halves(mine.get(), device, folders) == 0) {
+      return 0;
+    }
+  }
+  UniqueFd own;
+  if (const int error = open_or_make(top.get(), (".Trash-" + uid).c_str(), own)) return error;
+  if (!owned_by_me(own.get())) return EPERM;
+  return open_halves(own.get(), device, folders);
+}
+
+// Path's value: bytes outside the unreserved characters and '/' escaped as %XX.
+std::string percent_encoded(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string local_time_now() {
+  const time_t now = ::time(nullptr);
+  struct tm local {};
+  ::localtime_r(&now, &local);
+  std::array<char, 32> text{};
+  const std::size_t length = ::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
+  return std::string(text.data(), length);
+}
+
+}  // namespace
+
+FileOutcome FileBelow::move_to_trash() const {
+  if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
+
+  TrashFolders trash;
+  int error = home_trash(identity_.device, trash);
+  if (error == EXDEV) error = top_trash(folder(), identity_.device, trash);
+  std::string origin;
+  if (error == 0) error = real_path(folder(), origin);
+  if (error != 0) {
+    return FileOutcome(FileErrorKind::other, "No trash can take the file: " + os_error_text(error));
+  }
+  if (!trash.top.empty()) {
+    if (origin == trash.top) {
+      origin.clear();
+    } else {
+      const std::string top = trash.top == "/" ? "" : trash.top;
+      if (!origin.starts_with(top + '/')) return os_file_outcome(EXDEV);
+      origin.erase(0, top.size() + 1);
+    }
+  }
+  if (!origin.empty() && !origin.ends_with('/')) origin += '/';
+  origin += name_.native();
+  const std::string info_text =
+      "[Trash Info]\nPath=" + percent_encoded(origin) + "\nDeletionDate=" + local_time_now() + "\n";
+
+  return with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
+    fs::path info_name = candidate;
+    info_name += ".trashinfo";
+    UniqueFd info(::openat(trash.info.get(), info_name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!info.valid()) return os_file_outcome(errno);
+    int failed = write_all(info.get(), info_text.data(), info_text.size());
+    if (const int closed = info.close_checked(); failed == 0) failed = closed;
+    FileOutcome outcome = failed != 0 ? os_file_outcome(failed) : check_unchanged();
+    if (outcome.ok() && ::renameat2(folder(), name_.c_str(), trash.files.get(), candidate.c_str(),
+                                    RENAME_NOREPLACE) != 0) {
+      outcome = os_file_outcome(errno);
+    }
+    // Restore information without its file would offer to restore nothing.
+    if (!outcome.ok()) ::unlinkat(trash.info.get(), info_name.c_str(), 0);
+    return outcome;
+  });
 }
 
 }  // namespace pairloom::platform

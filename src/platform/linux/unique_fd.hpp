@@ -30,6 +30,9 @@ class UniqueFd {
     fd_ = fd;
   }
 
+  // Gives the descriptor up to the caller, who closes it.
+  int release() { return std::exchange(fd_, -1); }
+
   // Closes now and reports the result, for writers that must know the data reached the
   // file system. Returns 0 or an errno value.
   int close_checked() {

@@ -100,9 +100,7 @@ platform::FileBelow reach_below(const std::string& root, const std::string& path
 bool is_the_scanned_file(const platform::FileBelow& file,
                          const std::optional<engine::FileIdentity>& identity) {
   if (!file.status().ok() || !identity) return false;
-  const auto& found = file.identity();
-  return found.device == identity->device && found.inode == identity->inode &&
-         found.size == identity->size;
+  return file.identity() == *identity;
 }
 
 // Whether the file holds the same bytes as a copy of its group that stays. With every copy

@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.hpp"
+
 namespace pairloom::engine {
 
 // Which file a scanned path named when the scan compared it. An action checks it before it
 // touches the path, so a file swapped in since the scan is never the one acted on.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-
-  bool operator==(const FileIdentity&) const = default;
-};
+using platform::FileIdentity;
 
 // One set of files with identical content. Field order is the key order of its JSON form.
 struct DuplicateGroup {

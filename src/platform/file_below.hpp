@@ -12,19 +12,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_identity.hpp"
 #include "platform/file_operations.hpp"
 #include "platform/result.hpp"
 
 namespace pairloom::platform {
-
-// Which file an entry named: its file system, its number there, and its size.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-
-  bool operator==(const FileIdentity&) const = default;
-};
 
 class FileBelow {
  public:

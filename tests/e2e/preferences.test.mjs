@@ -1,22 +1,8 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
+import { linuxDefaultExclusions as defaults } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
-
-// The Linux host's defaults.
-const defaults = [
-  "/bin/",
-  "/boot/",
-  "/etc/",
-  "/lib/",
-  "/lib32/",
-  "/lib64/",
-  "/libx32/",
-  "/opt/",
-  "/sbin/",
-  "/usr/",
-  "/var/",
-];
 
 const inHome = (folders) => join(folders.home, "Projects", "build");
 

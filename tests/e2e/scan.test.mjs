@@ -6,23 +6,9 @@ import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
-import { KiB, MiB } from "./lib/fixtures.mjs";
+import { KiB, MiB, linuxDefaultExclusions as defaultExclusions } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
-// The Linux host's defaults.
-const defaultExclusions = [
-  "/bin/",
-  "/boot/",
-  "/etc/",
-  "/lib/",
-  "/lib32/",
-  "/lib64/",
-  "/libx32/",
-  "/opt/",
-  "/sbin/",
-  "/usr/",
-  "/var/",
-];
 
 const treeRoot = (folders) => join(folders.home, "Scan");
 

@@ -7,6 +7,21 @@ export const KiB = 1024;
 export const MiB = 1024 * KiB;
 export const DAY = 24 * 60 * 60;
 
+// The exclusions a Linux host offers when none are stored.
+export const linuxDefaultExclusions = [
+  "/bin/",
+  "/boot/",
+  "/etc/",
+  "/lib/",
+  "/lib32/",
+  "/lib64/",
+  "/libx32/",
+  "/opt/",
+  "/sbin/",
+  "/usr/",
+  "/var/",
+];
+
 /**
  * Creates `files` below `root`: a map from a relative path to a size, or to
  * `{size, ageSeconds}` for a file last written that long ago.

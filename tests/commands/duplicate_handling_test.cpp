@@ -27,6 +27,18 @@ using testing::read_text_file;
 using testing::ScratchFolder;
 namespace fs = std::filesystem;
 
+// Built member by member: GCC 12 at -O3 takes the nested braces' temporary string for
+// uninitialised.
+HandledDuplicates replied(std::uint64_t wasted_bytes, std::string wasted_text, std::uint64_t groups,
+                          std::vector<std::string> failed) {
+  HandledDuplicates reply;
+  reply.summary.totalWastedBytes = wasted_bytes;
+  reply.summary.totalWastedStr = std::move(wasted_text);
+  reply.summary.totalGroups = groups;
+  reply.failedPaths = std::move(failed);
+  return reply;
+}
+
 const std::vector<std::string> kAll{"all"};
 using Paths = std::vector<std::string>;
 
@@ -87,7 +99,7 @@ TEST_F(DuplicateHandling, DeletesTheSelectedCopiesAndRecomputesTheGroups) {
   store({group("h1", {a, b, c}), group("h2", {d, e})});
   const auto b_identity = identity_of(b);
 
-  EXPECT_EQ(handle({a, d}, "delete"), (HandledDuplicates{{1000, "1.0 KB", 1}, {}}));
+  EXPECT_EQ(handle({a, d}, "delete"), replied(1000, "1.0 KB", 1, {}));
   EXPECT_FALSE(fs::exists(a));
   EXPECT_FALSE(fs::exists(d));
   EXPECT_TRUE(fs::exists(e));
@@ -99,7 +111,7 @@ TEST_F(DuplicateHandling, DeletesTheSelectedCopiesAndRecomputesTheGroups) {
 TEST_F(DuplicateHandling, TrashesIntoTheUsersTrash) {
   const auto a = file("a/trash-handled.txt"), b = file("b/trash-handled-too.txt");
   store({group("h", {a, b})});
-  EXPECT_EQ(handle({b}, "trash"), (HandledDuplicates{{0, "0.0 KB", 0}, {}}));
+  EXPECT_EQ(handle({b}, "trash"), replied(0, "0.0 KB", 0, {}));
   EXPECT_FALSE(fs::exists(b));
   EXPECT_TRUE(fs::exists(HermeticEnvironment::get().trash_files() / "trash-handled-too.txt"));
   EXPECT_TRUE(fs::exists(a));
@@ -141,7 +153,7 @@ TEST_F(DuplicateHandling, KeepsPathsWhoseOperationDidNotHappen) {
   for (const auto& attempt : cases) {
     store({group("h", {a, b, c})});
     EXPECT_EQ(handle({b, c}, attempt.action, attempt.destination),
-              (HandledDuplicates{{2000, "2.0 KB", 1}, {b, c}}))
+              replied(2000, "2.0 KB", 1, {b, c}))
         << attempt.action << " " << attempt.destination.value_or("");
     EXPECT_EQ(files_of(0), (Paths{a, b, c}));
     EXPECT_TRUE(fs::exists(b) && fs::exists(c));
@@ -154,7 +166,7 @@ TEST_F(DuplicateHandling, MoveIntoTheFileOwnFolderKeepsItListed) {
   const auto a = file("a/o.txt"), b = file("b/o.txt"), c = file("c/o.txt");
   store({group("h", {a, b, c})});
   EXPECT_EQ(handle({b, c}, "move", (scratch_.path() / "b").string()),
-            (HandledDuplicates{{1000, "1.0 KB", 1}, {b}}));
+            replied(1000, "1.0 KB", 1, {b}));
   EXPECT_EQ(files_of(0), (Paths{a, b}));
   EXPECT_TRUE(fs::exists(b));
   EXPECT_TRUE(fs::exists(scratch_.path() / "b" / "o (2).txt"));
@@ -171,7 +183,7 @@ TEST_F(DuplicateHandling, KeepsAPathWhoseTrashFails) {
   fs::remove(trash);
   if (fs::exists(aside)) fs::rename(aside, trash);
 
-  EXPECT_EQ(handled, (HandledDuplicates{{1000, "1.0 KB", 1}, {b}}));
+  EXPECT_EQ(handled, replied(1000, "1.0 KB", 1, {b}));
   EXPECT_TRUE(fs::exists(b));
 }
 
@@ -181,7 +193,7 @@ TEST_F(DuplicateHandling, DropsPathsWhoseFileIsAlreadyGoneWithoutTryingAnything)
   store({group("h", {a, b, c, d})});
   fs::remove(c);
   fs::remove_all(scratch_.path() / "gone");
-  EXPECT_EQ(handle({c, d}, "unknown action"), (HandledDuplicates{{1000, "1.0 KB", 1}, {}}));
+  EXPECT_EQ(handle({c, d}, "unknown action"), replied(1000, "1.0 KB", 1, {}));
   EXPECT_EQ(files_of(0), (Paths{a, b}));
 }
 
@@ -190,7 +202,7 @@ TEST_F(DuplicateHandling, KeepsAPathWhoseTextCannotNameItsFile) {
   const fs::path real = scratch_.file("b/bad\xFF.txt", std::string(1000, 't'));
   const std::string text = (scratch_.path() / "b" / "bad\xEF\xBF\xBD.txt").string();
   store({group("h", {a, text})});
-  EXPECT_EQ(handle({text}, "delete"), (HandledDuplicates{{1000, "1.0 KB", 1}, {text}}));
+  EXPECT_EQ(handle({text}, "delete"), replied(1000, "1.0 KB", 1, {text}));
   EXPECT_TRUE(fs::exists(real));
 }
 
@@ -211,8 +223,8 @@ TEST_F(DuplicateHandling, LeavesPathsOfHiddenGroupsAndUnknownPathsAlone) {
 TEST_F(DuplicateHandling, AnEmptySelectionOrATwiceGivenPathChangesOnlyWhatItShould) {
   const auto a = file("a/e.txt"), b = file("b/e.txt"), c = file("c/e.txt");
   store({group("h", {a, b, c})});
-  EXPECT_EQ(handle({}, "delete"), (HandledDuplicates{{2000, "2.0 KB", 1}, {}}));
-  EXPECT_EQ(handle({c, c}, "delete"), (HandledDuplicates{{1000, "1.0 KB", 1}, {}}));
+  EXPECT_EQ(handle({}, "delete"), replied(2000, "2.0 KB", 1, {}));
+  EXPECT_EQ(handle({c, c}, "delete"), replied(1000, "1.0 KB", 1, {}));
   EXPECT_EQ(files_of(0), (Paths{a, b}));
   EXPECT_EQ(handle({b, b}, "Delete").failedPaths, (Paths{b})) << "named once";
 }
@@ -351,10 +363,10 @@ TEST_F(DuplicateHandling, AfterAFastScanAFileThatCannotBeComparedStays) {
 
 // The summary's keys as get_scan_summary writes them, then the paths that stay listed.
 TEST(HandledDuplicatesReply, AddsTheFailedPathsAfterTheSummary) {
-  EXPECT_EQ(encode_handled_duplicates({{1000, "1.0 KB", 1}, {"/t/a \"q\".txt", "/t/b.txt"}}),
+  EXPECT_EQ(encode_handled_duplicates(replied(1000, "1.0 KB", 1, {"/t/a \"q\".txt", "/t/b.txt"})),
             R"({"totalWastedBytes":1000,"totalWastedStr":"1.0 KB","totalGroups":1,)"
             R"("failedPaths":["/t/a \"q\".txt","/t/b.txt"]})");
-  EXPECT_EQ(encode_handled_duplicates({{0, "0.0 KB", 0}, {}}),
+  EXPECT_EQ(encode_handled_duplicates(replied(0, "0.0 KB", 0, {})),
             R"({"totalWastedBytes":0,"totalWastedStr":"0.0 KB","totalGroups":0,"failedPaths":[]})");
 }
 

@@ -41,11 +41,4 @@ Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relat
   return folder;
 }
 
-Result<EntryInFolder> reach_entry_below(const std::filesystem::path& folder,
-                                        const std::filesystem::path& relative) {
-  EntryInFolder entry;
-  if (const int error = reach_entry_below(folder, relative, entry)) return os_failure(error);
-  return entry;
-}
-
 }  // namespace pairloom::platform

@@ -15,17 +15,16 @@ namespace pairloom::platform {
 // ".." part is refused with EINVAL. An empty `relative` opens `at` itself again.
 Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relative);
 
-// The folder that holds `relative` below `folder`, reached as above, with the entry's name.
-// `folder` itself is opened through any link it may be; `relative` must name an entry.
+// As above, for callers that tell errors apart: 0 or the errno value.
+int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder);
+
+// The folder that holds `relative` below `folder`, reached as above, with the entry's name:
+// 0 or the errno value. `folder` itself is opened through any link it may be; `relative`
+// must name an entry.
 struct EntryInFolder {
   UniqueFd folder;
   std::filesystem::path name;
 };
-Result<EntryInFolder> reach_entry_below(const std::filesystem::path& folder,
-                                        const std::filesystem::path& relative);
-
-// As the two above, for callers that tell errors apart: 0 or the errno value.
-int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder);
 int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
                       EntryInFolder& entry);
 

@@ -65,9 +65,19 @@ export interface ScanSummary {
   totalGroups: number;
 }
 
-/** The summary after an action, with the selected paths it could not handle (absent from older hosts). */
+/** A selected file that an action left where it was, and why, in words to show as they stand. */
+export interface FileFailure {
+  path: string;
+  reason: string;
+}
+
+/**
+ * The summary after an action, with the selected paths it could not handle and, one per
+ * path in the same order, their reasons. Older hosts send neither list, or no reasons.
+ */
 export interface ActionSummary extends ScanSummary {
   failedPaths?: string[];
+  failures?: FileFailure[];
 }
 
 export type FileCategory =

@@ -2,6 +2,7 @@ import { Check, TriangleAlert, X } from "lucide-react";
 import type { ReactNode } from "react";
 import { ScanSpinner } from "./ScanSpinner";
 import { ScanViewBackdrop } from "./ScanViewBackdrop";
+import { UnhandledFiles } from "./UnhandledFiles";
 import type { ActionProgressState } from "./useScanSession";
 
 interface ActionProgressOverlayProps {
@@ -37,7 +38,10 @@ export function ActionProgressOverlay({ progress, onDone }: ActionProgressOverla
             <h2 id="action-progress-title" className="mt-4 text-lg font-bold text-gray-800">
               {outcome.title}
             </h2>
-            <p className="mt-1 mb-6 text-center text-xs break-words text-gray-500">{progress.message}</p>
+            <p className={`mt-1 text-center text-xs break-words text-gray-500 ${progress.failures ? "mb-3" : "mb-6"}`}>
+              {progress.message}
+            </p>
+            {progress.failures && <UnhandledFiles failures={progress.failures} />}
             <button
               type="button"
               // The panel held focus while the action ran; the one button takes it now.

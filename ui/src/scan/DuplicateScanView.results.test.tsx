@@ -437,6 +437,48 @@ describe("removing the selected files", () => {
     expect(report).not.toHaveTextContent("Hooray");
   });
 
+  it("names the first files left in place with their reasons, counts the rest, and keeps only them selected", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    const groups = [group("a", 3), group("b", 3), group("c", 3)];
+    await finishScan(scan, groups);
+    await user.click(removeButton());
+    const left = ["/data/a/copy2.jpg", "/data/b/copy2.jpg", "/data/b/copy3.jpg", "/data/c/copy3.jpg"];
+    const reasons = ["Operation not permitted", "The file changed since the scan", "Permission denied", "Busy"];
+    await scan.reply("handle_duplicates", {
+      ...summaryOf(3),
+      failedPaths: left,
+      failures: left.map((path, i) => ({ path, reason: reasons[i] })),
+    });
+    await scan.reply("get_scan_page", groups);
+
+    const report = screen.getByRole("dialog", { name: "Not quite everything" });
+    expect(report).toHaveTextContent("4 files could not be moved to the Bin. They are still listed.");
+    const named = within(within(report).getByRole("list", { name: "Files left in place" })).getAllByRole("listitem");
+    expect(named.map((item) => item.textContent)).toEqual(
+      left.slice(0, 3).map((path, i) => path + reasons[i]),
+    );
+    expect(report).toHaveTextContent("and 1 more file");
+    await user.click(within(report).getByRole("button", { name: "Done" }));
+    // The loaded page checks its duplicates; the report leaves only the files left behind checked.
+    expect(checkedPaths()).toEqual(left);
+    expect(removeButton()).toBeEnabled();
+  });
+
+  it("names the files left in place without reasons when the host gives none", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3)]);
+    await user.click(removeButton());
+    await scan.reply("handle_duplicates", { ...summaryOf(1), failedPaths: ["/data/a/copy3.jpg"] });
+    await scan.reply("get_scan_page", [group("a", 3)]);
+
+    const report = screen.getByRole("dialog", { name: "Not quite everything" });
+    expect(within(report).getByRole("listitem")).toHaveTextContent(/^\/data\/a\/copy3\.jpg$/);
+    expect(report).not.toHaveTextContent("more file");
+    expect(checkedPaths()).toEqual(["/data/a/copy3.jpg"]);
+  });
+
   it("reports success when no path failed, also from a host that does not list them", async () => {
     const user = userEvent.setup();
     renderScanView();

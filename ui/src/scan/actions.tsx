@@ -1,7 +1,7 @@
 // What the Remove button can do with the selected files, in menu order.
 import { Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
-import type { DuplicateAction } from "../ipc";
+import type { ActionSummary, DuplicateAction, FileFailure } from "../ipc";
 import { OutlineIcon } from "./OutlineIcon";
 
 export interface ActionChoice {
@@ -56,4 +56,16 @@ export function unhandledText(action: DuplicateAction, count: number): string {
   return count === 1
     ? `1 file could not be ${what}. It is still listed.`
     : `${count} files could not be ${what}. They are still listed.`;
+}
+
+/**
+ * The selected files an action left where they were, each with its reason. A host that
+ * names the paths but gives no reasons leaves the reasons empty.
+ */
+export function unhandledFiles(summary: ActionSummary): FileFailure[] {
+  const reasons = summary.failures ?? [];
+  return (summary.failedPaths ?? []).map((path, index) => ({
+    path,
+    reason: reasons[index]?.path === path ? reasons[index].reason : "",
+  }));
 }

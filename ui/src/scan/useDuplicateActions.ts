@@ -2,7 +2,7 @@
 // a move, the confirmation for a permanent delete, the command, and the page
 // reload that follows.
 import { handleDuplicates, pickFolder, type DuplicateAction } from "../ipc";
-import { actionChoice, unhandledText } from "./actions";
+import { actionChoice, unhandledFiles, unhandledText } from "./actions";
 import { errorText } from "./errorText";
 import { SelectionMap } from "./selection";
 import type { ScanSession } from "./useScanSession";
@@ -47,12 +47,13 @@ export function useDuplicateActions(session: ScanSession) {
 
     applySummary(summary);
     await loadPage(currentPageRef.current);
-    setSelection(SelectionMap.empty);
-    const failed = summary.failedPaths?.length ?? 0;
+    // The files left behind stay selected, so that they can be found and tried again.
+    const failures = unhandledFiles(summary);
+    setSelection(SelectionMap.of(failures.map((failure) => failure.path)));
     setActionProgress(
-      failed === 0
+      failures.length === 0
         ? { isOpen: true, status: "success", message: successMessage }
-        : { isOpen: true, status: "partial", message: unhandledText(action, failed) },
+        : { isOpen: true, status: "partial", message: unhandledText(action, failures.length), failures },
     );
   };
 

@@ -14,6 +14,7 @@ import {
   type DiskInfo,
   type DuplicateAction,
   type DuplicateGroup,
+  type FileFailure,
   type FileTypeFilter,
   type ScanMode,
   type ScanSummary,
@@ -31,6 +32,8 @@ export interface ActionProgressState {
   /** "partial": some files could not be handled; "failed": the command itself failed. */
   status: "idle" | "processing" | "success" | "partial" | "failed";
   message: string;
+  /** After a partial action: every file left where it was, in the order of the request. */
+  failures?: readonly FileFailure[];
 }
 
 export const closedProgress: ActionProgressState = { isOpen: false, status: "idle", message: "" };

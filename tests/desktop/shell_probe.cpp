@@ -14,11 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.hpp"
-#include "config/app_context.hpp"
-#include "config/embedded_assets.hpp"
-#include "lib/app_setup.hpp"
-#include "lib/splash_handoff.hpp"
-#include "shell/gtk/shell_builder.hpp"
+#include "probe_shell.hpp"
 
 namespace {
 
@@ -202,20 +198,5 @@ bool handle_probe(Invocation& invocation) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "read";
-  pairloom::shell::gtk::ShellBuilder builder;
-  pairloom::register_managed_state(builder.state());
-  builder.plugin(pairloom::shell::gtk::dialog_plugin());
-  builder.plugin(pairloom::shell::gtk::opener_plugin());
-  builder.plugin(
-      {"probe", probe_script(mode), [](pairloom::shell::gtk::PluginCall&) { return false; }});
-  builder.setup(pairloom::setup_splash_handoff);
-  builder.invoke_handler(handle_probe);
-  auto context = pairloom::config::build_app_context(pairloom::config::embedded_asset_table());
-  if (!context) {
-    std::cerr << context.error() << '\n';
-    return 1;
-  }
-  const auto result = builder.run(std::move(*context));
-  std::cerr << result.error() << '\n';
-  return 1;
+  return pairloom::desktop_test::run_probe_shell(probe_script(mode), handle_probe);
 }

@@ -32,7 +32,7 @@ export function HelpDialog({ isOpen, onClose }: HelpDialogProps) {
                   type="button"
                   aria-current={current ? "page" : undefined}
                   onClick={() => setTopic(entry.id)}
-                  className={`w-full px-4 py-2 text-left text-sm transition-colors ${
+                  className={`w-full px-4 py-2 text-left text-sm -outline-offset-2 transition-colors ${
                     current ? "bg-gray-200 font-semibold text-black" : "text-gray-600 hover:bg-gray-100"
                   }`}
                 >

@@ -41,7 +41,7 @@ export function TargetPicker({ targetPath, disks, menuOpen, onMenuOpenChange, on
             onChoose(disk.id);
             onMenuOpenChange(false);
           }}
-          className="group block w-full px-3 py-1.5 text-left text-xs text-gray-700 transition-colors hover:bg-mac-blue hover:text-white"
+          className="group block w-full px-3 py-1.5 text-left text-xs text-gray-700 -outline-offset-2 transition-colors hover:bg-mac-blue hover:text-white"
         >
           <span className="block truncate font-medium">{disk.name}</span>
           <span className="block truncate text-[9px] text-gray-400 group-hover:text-blue-200">{disk.id}</span>

@@ -69,6 +69,32 @@ std::string probe_script(std::string_view mode) {
     check("text font is Roboto", width(stack) === width("Roboto") &&
           width("Roboto") !== width('"DejaVu Sans"'),
           stack + ": " + width(stack) + " Roboto " + width("Roboto") + " DejaVu " + width('"DejaVu Sans"'));
+    // The glyphs keep their own widths at the page's small sizes: WebKit rounds each
+    // glyph's advance to whole pixels under full hinting, which squeezes word spaces.
+    pen.font = "10px Roboto";
+    var space10 = pen.measureText(" ").width;
+    pen.font = "100px Roboto";
+    var space100 = pen.measureText(" ").width;
+    check("small text keeps the font's own widths", Math.abs(space10 * 10 - space100) < 1,
+          "a space at 10 px " + space10 + ", at 100 px " + space100);
+    // The face file paths are drawn in: Liberation Mono, the first of the page's monospace
+    // stack that Debian ships. Its widths are Courier's, like those of the Courier clone
+    // fontconfig offers in its place, so the pixels tell them apart.
+    var row = document.createElement("span");
+    row.className = "font-mono";
+    document.body.appendChild(row);
+    var mono = getComputedStyle(row).fontFamily;
+    row.remove();
+    function pixels(family) {
+      var canvas = document.createElement("canvas");
+      canvas.width = 200; canvas.height = 20;
+      var ink = canvas.getContext("2d");
+      ink.font = "10px " + family;
+      ink.fillText("/home/user/Photos/beach (1).jpg", 2, 14);
+      return Array.prototype.join.call(ink.getImageData(0, 0, 200, 20).data, "");
+    }
+    check("path font is Liberation Mono", pixels(mono) === pixels('"Liberation Mono"') &&
+          pixels('"Liberation Mono"') !== pixels('"Nimbus Mono PS"'), mono);
     var r = await call("get_scan_summary", { fileTypes: ["all"] });
     check("command answered", r.ok === true, JSON.stringify(r));
     r = await call("no_such_command");

@@ -48,7 +48,8 @@ expect_checks() {
   return $failed
 }
 
-common=("main: hidden page laid out at 800 x 600" "main: text font is Roboto" "main: command answered" "main: unknown command refused"
+common=("main: hidden page laid out at 800 x 600" "main: text font is Roboto"
+  "main: small text keeps the font's own widths" "main: path font is Liberation Mono" "main: command answered" "main: unknown command refused"
   "main: operation outside the table refused" "main: app version" "main: file URL refused"
   "main: listen" "main: event delivered" "main: no event after unlisten"
   "main: navigation outside the app refused" "main: web URL opened" "main: item revealed"

@@ -13,6 +13,7 @@
 #include "shell/gtk/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/shell_window.hpp"
+#include "shell/gtk/text_rendering.hpp"
 #include "shell/gtk/ui_thread.hpp"
 #include "shell/gtk/window_handle.hpp"
 #include "shell/page_request.hpp"
@@ -90,6 +91,7 @@ Result<void> DesktopApplication::run(config::AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"};
   }
+  keep_small_text_spacing(gtk_settings_get_default());
   gpu_rendering_ = has_gpu_render_node();
   web_context_ = make_web_context();
   register_asset_scheme(web_context_.get(), context_->assets);

@@ -58,6 +58,21 @@ it.each([
   expect(storedFolders()).toEqual(["/srv/media"]);
 });
 
+it("brings a folder just added into view, however long the list", async () => {
+  const scrolled: string[] = [];
+  const scrollIntoView = vi
+    .spyOn(Element.prototype, "scrollIntoView")
+    .mockImplementation(function (this: Element) {
+      scrolled.push(this.textContent ?? "");
+    });
+  openWith(defaultExclusions.slice());
+  expect(scrollIntoView).not.toHaveBeenCalled();
+  await pick("/srv/media");
+  expect(scrolled).toEqual(["/srv/media"]);
+  await pick("/srv/media");
+  expect(scrolled).toEqual(["/srv/media"]); // nothing added, nothing moves
+});
+
 it("takes the same folder in another letter case as a new entry", async () => {
   openWith(["C:\\Games"]);
   await pick("c:\\games");

@@ -14,6 +14,9 @@ export function PreferencesDialog({ isOpen, onClose }: PreferencesDialogProps) {
   const [folders, setFolders] = useState<string[]>([]);
   // The picker answers later; compare against the list as it is then.
   const shown = useRef<string[]>([]);
+  const list = useRef<HTMLUListElement>(null);
+  // Counts additions: each one brings the row just added into view, below the fold or not.
+  const [added, setAdded] = useState(0);
 
   const show = (list: string[]) => {
     shown.current = list;
@@ -30,6 +33,10 @@ export function PreferencesDialog({ isOpen, onClose }: PreferencesDialogProps) {
     if (isOpen) show(loadExclusionsForEditing());
   }, [isOpen]);
 
+  useLayoutEffect(() => {
+    if (added > 0) list.current?.lastElementChild?.scrollIntoView({ block: "nearest" });
+  }, [added]);
+
   const addFolder = async () => {
     let picked: string | null;
     try {
@@ -40,6 +47,7 @@ export function PreferencesDialog({ isOpen, onClose }: PreferencesDialogProps) {
     }
     if (typeof picked !== "string" || picked === "" || shown.current.includes(picked)) return;
     showAndStore([...shown.current, picked]);
+    setAdded((count) => count + 1);
   };
 
   const removeFolder = (folder: string) => {
@@ -62,7 +70,7 @@ export function PreferencesDialog({ isOpen, onClose }: PreferencesDialogProps) {
               No folders excluded.
             </div>
           ) : (
-            <ul aria-label="Excluded folders">
+            <ul ref={list} aria-label="Excluded folders">
               {folders.map((folder, index) => (
                 <li
                   key={`${index}:${folder}`}

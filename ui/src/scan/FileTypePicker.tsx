@@ -51,8 +51,9 @@ export function FileTypePicker({ typeFilter, onChange }: FileTypePickerProps) {
               {id}
             </span>
             {isOn(id) && (
-              <span className="absolute -top-1.5 -right-1.5 flex h-3.5 w-3.5 items-center justify-center rounded-sm bg-mac-blue">
-                <Check size={8} className="text-white" aria-hidden="true" />
+              // A white rim parts it from the chip's border; a heavier stroke keeps the 8 px mark legible.
+              <span className="absolute -top-1.5 -right-1.5 flex h-3.5 w-3.5 items-center justify-center rounded-sm bg-mac-blue ring-2 ring-white">
+                <Check size={8} strokeWidth={4} className="text-white" aria-hidden="true" />
               </span>
             )}
           </button>

@@ -81,11 +81,23 @@ export function ResultsHeader(props: ResultsHeaderProps) {
               className="flex items-center gap-1.5 rounded bg-red-500 px-3 py-1 text-xs font-medium text-white shadow-sm transition-colors hover:bg-red-600 disabled:opacity-50"
             >
               <Trash2 size={12} aria-hidden="true" />
-              {isProcessing ? "Processing..." : "Remove"}
+              {/* As wide as the wider label in both states, so the header keeps its layout. */}
+              <span className="grid">
+                <ButtonLabel shown={!isProcessing}>Remove</ButtonLabel>
+                <ButtonLabel shown={isProcessing}>Processing...</ButtonLabel>
+              </span>
             </button>
           </div>
         )
       )}
     </div>
+  );
+}
+
+function ButtonLabel({ shown, children }: { shown: boolean; children: string }) {
+  return (
+    <span aria-hidden={!shown} className={`col-start-1 row-start-1 ${shown ? "" : "invisible"}`}>
+      {children}
+    </span>
   );
 }

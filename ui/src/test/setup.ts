@@ -5,3 +5,6 @@ import { afterEach } from "vitest";
 afterEach(() => {
   cleanup();
 });
+
+// jsdom lays nothing out, so it has nothing to scroll into view either.
+Element.prototype.scrollIntoView ??= function scrollIntoView() {};

@@ -25,7 +25,10 @@ constexpr const char* kFocusScript = R"JS((function () {
     ipc.send(JSON.stringify({ id: "probe-" + next++, cmd: "probe_focus", args: args }));
   }
   function nameOf(element) {
-    var text = element.getAttribute("aria-label") || element.textContent || element.title || "";
+    // What a screen reader would call it: hidden parts do not count.
+    var shown = element.cloneNode(true);
+    shown.querySelectorAll("[aria-hidden=true]").forEach(function (part) { part.remove(); });
+    var text = element.getAttribute("aria-label") || shown.textContent || element.title || "";
     return text.replace(/\s+/g, " ").trim().slice(0, 60);
   }
   document.addEventListener("focusin", function (event) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/file_identity.hpp"
 #include "platform/file_operations.hpp"
@@ -18,12 +19,17 @@
 
 namespace pairloom::platform {
 
+// Why move_to_trash refuses a file on a file system the desktop's trash does not serve.
+inline constexpr std::string_view kTrashNotServedText =
+    "The trash does not serve this file system (a system or memory file system)";
+
 class FileBelow {
  public:
   // `root` is opened through any link it may be, as a walk from it would; each folder of
   // `relative` is entered without following links and its last part must be a regular
   // file. Never fails itself: status() says whether the file was reached, with kind
-  // `absent` when it or a folder on the way does not exist.
+  // `absent` when it or a folder on the way does not exist, and `changed` when a link, a
+  // file or a folder stands where the way or the file should be.
   static FileBelow reach(const std::filesystem::path& root, const std::filesystem::path& relative);
 
   ~FileBelow();
@@ -36,26 +42,33 @@ class FileBelow {
   // As found by reach(); meaningful only when status() is ok.
   const FileIdentity& identity() const { return identity_; }
   bool owned_by_current_user() const { return owned_; }
+  // Ok while the entry still names the file that was found.
+  FileOutcome check_unchanged() const;
 
   // Each fails with status() when the file was not reached, and leaves the file where it
-  // is when it is no longer the entry that was found.
+  // is when it is no longer the entry that was found (kind `changed`: same device, inode,
+  // size and last-write time). A file that vanished meanwhile fails with kind `absent`.
   FileOutcome remove() const;
   // Moves the file into `folder` (opened through any link it may be) under the first free
-  // name. Between file systems the content is copied to a new file there and the file is
-  // removed only once the copy is complete; a failed copy leaves nothing behind. A folder
+  // name. Between file systems the file is copied as mv does (content, owner where
+  // permitted, mode, times, extended attributes) into a file that no one sees, which takes
+  // its name only once complete and on the storage; the file is removed only after that.
+  // A failed or interrupted copy leaves nothing under any name that is not hidden. A folder
   // that already holds the file is refused: the file would not move.
   FileOutcome move_into(const std::filesystem::path& folder) const;
   // Moves the file into the freedesktop.org trash of its file system: the user's home trash
-  // when it shares its file system, else the trash at the top of the file's own one.
+  // when it shares its file system, else the trash at the top of the file's own one, which
+  // file systems of the system's inner workings (tmpfs, ...) do not get.
   FileOutcome move_to_trash() const;
 
   // Whether both files hold the same bytes, read in full from the entries that were found.
+  // Fails when either is no longer the file that was found.
   Result<bool> same_content_as(const FileBelow& other) const;
 
  private:
   FileBelow() = default;
-  // Ok when the entry still names the file that was found.
-  FileOutcome check_unchanged() const;
+  // The outcome of a step that failed with `error_number`: absent when the file is gone.
+  FileOutcome after_failed_step(int error_number) const;
 
   int folder() const { return static_cast<int>(folder_); }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -34,15 +35,24 @@ FileOutcome absent_or_failure(int error_number) {
 
 FileIdentity identity_of(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::uint64_t>(info.st_size)};
+          static_cast<std::uint64_t>(info.st_size),
+          nanoseconds_since_epoch(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
 }
 
 FileOutcome not_a_regular_file(const struct stat& info) {
-  return os_file_outcome(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  return FileOutcome(FileErrorKind::changed, os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
 }
 
 FileOutcome replaced() {
-  return FileOutcome(FileErrorKind::other, "The file was replaced since it was found");
+  return FileOutcome(FileErrorKind::changed, "The file changed since it was found");
+}
+
+// Failing to reach an entry: a link or a file where a folder was is a change of the tree.
+FileOutcome unreachable(int error_number) {
+  if (error_number == ELOOP || error_number == ENOTDIR) {
+    return FileOutcome(FileErrorKind::changed, os_error_text(error_number));
+  }
+  return absent_or_failure(error_number);
 }
 
 // Reads until `size` bytes are in or the file ends; the count read, or -1 with errno.
@@ -70,7 +80,7 @@ FileBelow FileBelow::reach(const fs::path& root, const fs::path& relative) {
   }
   EntryInFolder entry;
   if (const int error = reach_entry_below(root, relative, entry)) {
-    file.status_ = absent_or_failure(error);
+    file.status_ = unreachable(error);
     return file;
   }
   struct stat info {};
@@ -123,6 +133,14 @@ FileOutcome FileBelow::check_unchanged() const {
   return {};
 }
 
+FileOutcome FileBelow::after_failed_step(int error_number) const {
+  // The step's own ENOENT may stand for a folder removed on the other side.
+  if (error_number == ENOENT) {
+    if (auto now = check_unchanged(); now.kind() == FileErrorKind::absent) return now;
+  }
+  return os_file_outcome(error_number);
+}
+
 FileOutcome FileBelow::remove() const {
   if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
   if (::unlinkat(folder(), name_.c_str(), 0) != 0) return absent_or_failure(errno);
@@ -168,30 +186,34 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
 
   // Renaming keeps the file's own entry; only between file systems does a copy take over.
-  std::optional<OpenedFile> source;
-  fs::path copy;
+  std::optional<HiddenCopy> copy;
+  fs::path placed;
   auto moved = with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
-    if (!source) {
+    if (!copy) {
       if (::renameat2(folder(), name_.c_str(), target.get(), candidate.c_str(), RENAME_NOREPLACE) ==
           0) {
         return {};
       }
-      if (errno != EXDEV) return os_file_outcome(errno);
+      if (errno != EXDEV) return after_failed_step(errno);
       auto opened = open_found(folder(), name_, identity_);
-      if (!opened) return FileOutcome(FileErrorKind::other, std::move(opened).take_error());
-      source = std::move(*opened);
+      if (!opened) {
+        auto now = check_unchanged();
+        return now.ok() ? FileOutcome(FileErrorKind::other, std::move(opened).take_error()) : now;
+      }
+      auto made = HiddenCopy::make(opened->fd.get(), opened->info, target.get(), name_);
+      if (!made) return FileOutcome(FileErrorKind::other, std::move(made).take_error());
+      copy.emplace(std::move(*made));
     }
-    auto copied =
-        copy_into_new_file(source->fd.get(), source->info, target.get(), candidate.c_str());
-    if (copied.ok()) copy = candidate;
-    return copied;
+    auto published = copy->publish(candidate);
+    if (published.ok()) placed = candidate;
+    return published;
   });
-  if (!moved.ok() || !source) return moved;
+  if (!moved.ok() || !copy) return moved;
 
   auto removed = remove();
   // Gone meanwhile: the copy is now its only content, so it stays.
   if (removed.kind() == FileErrorKind::absent) return {};
-  if (!removed.ok()) ::unlinkat(target.get(), copy.c_str(), 0);
+  if (!removed.ok()) ::unlinkat(target.get(), placed.c_str(), 0);
   return removed;
 }
 
@@ -203,18 +225,24 @@ Result<bool> FileBelow::same_content_as(const FileBelow& other) const {
   auto theirs = open_found(other.folder(), other.name_, other.identity_);
   if (!theirs) return Failure{std::move(theirs).take_error()};
   if (identity_.size != other.identity_.size) return false;
+  // Two names of one file: the same bytes by definition.
+  if (identity_.device == other.identity_.device && identity_.inode == other.identity_.inode) {
+    return true;
+  }
 
-  constexpr std::size_t kChunk = 1 << 20;
-  const auto a = std::make_unique<char[]>(kChunk);
-  const auto b = std::make_unique<char[]>(kChunk);
+  constexpr std::uint64_t kChunk = 1 << 20;
+  const auto chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(identity_.size, 1, kChunk));
+  const auto buffer = std::make_unique_for_overwrite<char[]>(2 * chunk);
+  char* const a = buffer.get();
+  char* const b = buffer.get() + chunk;
   for (;;) {
-    const ssize_t got_a = read_full(mine->fd.get(), a.get(), kChunk);
+    const ssize_t got_a = read_full(mine->fd.get(), a, chunk);
     if (got_a < 0) return os_failure(errno);
-    const ssize_t got_b = read_full(theirs->fd.get(), b.get(), kChunk);
+    const ssize_t got_b = read_full(theirs->fd.get(), b, chunk);
     if (got_b < 0) return os_failure(errno);
     if (got_a != got_b) return false;
     if (got_a == 0) return true;
-    if (std::memcmp(a.get(), b.get(), static_cast<std::size_t>(got_a)) != 0) return false;
+    if (std::memcmp(a, b, static_cast<std::size_t>(got_a)) != 0) return false;
   }
 }
 

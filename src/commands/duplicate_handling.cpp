@@ -105,10 +105,16 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
   return selection;
 }
 
+// The scan's root, as its text and held open.
+struct Root {
+  const std::string& text;
+  const platform::RootFolder& folder;
+};
+
 // The file reached below the root; nullopt with the reason when its path cannot name it.
-std::optional<platform::FileBelow> reach_below(const std::string& root, const std::string& path,
+std::optional<platform::FileBelow> reach_below(const Root& root, const std::string& path,
                                                std::string& why_not) {
-  const auto relative = path_below_root(root, path);
+  const auto relative = path_below_root(root.text, path);
   if (!relative) {
     why_not = reason::kOutsideRoot;
     return std::nullopt;
@@ -119,8 +125,7 @@ std::optional<platform::FileBelow> reach_below(const std::string& root, const st
     why_not = reason::kNameNotText;
     return std::nullopt;
   }
-  return platform::FileBelow::reach(platform::path_from_text(root),
-                                    platform::path_from_text(*relative));
+  return platform::FileBelow::reach(root.folder, platform::path_from_text(*relative));
 }
 
 // The system's message without its " (os error N)", or the program's own text.
@@ -135,28 +140,32 @@ std::string reason_of(const platform::FileOutcome& outcome) {
 
 // Whether a copy that is not selected still stands under its listed path, unchanged, and
 // (when `compare`) holds the same bytes as `file`. Empty when one does; the reason otherwise.
-std::string check_kept_copy(const platform::FileBelow& file, const std::string& root,
+std::string check_kept_copy(const platform::FileBelow& file, const Root& root,
                             const std::vector<KnownFile>& kept, bool compare) {
   bool differs = false;
   for (const auto& other : kept) {
-    std::string unused;
-    const auto copy = reach_below(root, other.path, unused);
-    if (!copy || !copy->status().ok() || copy->identity() != other.identity) continue;
-    if (!compare) return {};
-    const auto same = file.same_content_as(*copy);
+    const auto relative = path_below_root(root.text, other.path);
+    if (!relative || other.path.find(kReplacementCharacter) != std::string::npos) continue;
+    const auto other_path = platform::path_from_text(*relative);
+    if (!compare) {
+      const auto copy = platform::FileBelow::reach(root.folder, other_path);
+      if (copy.status().ok() && copy.identity() == other.identity) return {};
+      continue;
+    }
+    const auto same = file.same_content_as(root.folder, other_path, other.identity);
     if (same.ok() && *same) return {};
     if (same.ok()) {
       differs = true;
       continue;
     }
-    // The read failed: the selected file itself may have changed meanwhile.
+    // Not compared: the copy is not the one scanned, or the selected file changed meanwhile.
     if (auto now = file.check_unchanged(); !now.ok()) return reason_of(now);
   }
   return std::string(differs ? reason::kDiffers : reason::kNoCopyLeft);
 }
 
 // Acts on one selected file: sets `gone` when its file is gone, else the reason.
-void handle_one(const std::string& root, Action action, const DuplicateRequest& request,
+void handle_one(const Root& root, Action action, const DuplicateRequest& request,
                 Target& target) {
   if (action == Action::unknown) {
     target.reason = reason::kUnknownAction;
@@ -204,13 +213,15 @@ void handle_one(const std::string& root, Action action, const DuplicateRequest& 
 // Runs handle_one for every target still open, on the work pool.
 void handle_all(Selection& selection, const DuplicateRequest& request) {
   const Action action = action_of(request.action);
+  const auto root_folder = platform::RootFolder::open(platform::path_from_text(selection.root));
+  const Root root{selection.root, root_folder};
   std::atomic<std::size_t> next{0};
   const std::size_t count = selection.targets.size();
   const std::size_t parts = std::min(count, engine::pool_concurrency());
   engine::run_in_parts(parts, [&](std::size_t) {
     for (std::size_t i = next++; i < count; i = next++) {
       Target& target = selection.targets[i];
-      if (target.reason.empty()) handle_one(selection.root, action, request, target);
+      if (target.reason.empty()) handle_one(root, action, request, target);
     }
   });
 }

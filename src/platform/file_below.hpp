@@ -23,13 +23,35 @@ namespace pairloom::platform {
 inline constexpr std::string_view kTrashNotServedText =
     "The trash does not serve this file system (a system or memory file system)";
 
+// A folder held open, from which many files are reached without opening it anew.
+class RootFolder {
+ public:
+  // Opened through any link it may be, as a walk from it would. Never fails itself: a
+  // folder that cannot be opened leaves every file below it unreached, with its status.
+  static RootFolder open(const std::filesystem::path& root);
+
+  ~RootFolder();
+  RootFolder(RootFolder&& other) noexcept;
+  RootFolder& operator=(RootFolder&& other) = delete;
+  RootFolder(const RootFolder&) = delete;
+  RootFolder& operator=(const RootFolder&) = delete;
+
+ private:
+  friend class FileBelow;
+  RootFolder() = default;
+
+  std::intptr_t folder_ = -1;
+  FileOutcome status_;
+};
+
 class FileBelow {
  public:
-  // `root` is opened through any link it may be, as a walk from it would; each folder of
-  // `relative` is entered without following links and its last part must be a regular
-  // file. Never fails itself: status() says whether the file was reached, with kind
-  // `absent` when it or a folder on the way does not exist, and `changed` when a link, a
-  // file or a folder stands where the way or the file should be.
+  // Each folder of `relative` is entered without following links and its last part must
+  // be a regular file. Never fails itself: status() says whether the file was reached, with
+  // kind `absent` when it or a folder on the way does not exist, and `changed` when a link,
+  // a file or a folder stands where the way or the file should be.
+  static FileBelow reach(const RootFolder& root, const std::filesystem::path& relative);
+  // The same, opening `root` for this one file.
   static FileBelow reach(const std::filesystem::path& root, const std::filesystem::path& relative);
 
   ~FileBelow();
@@ -61,9 +83,12 @@ class FileBelow {
   // file systems of the system's inner workings (tmpfs, ...) do not get.
   FileOutcome move_to_trash() const;
 
-  // Whether both files hold the same bytes, read in full from the entries that were found.
-  // Fails when either is no longer the file that was found.
-  Result<bool> same_content_as(const FileBelow& other) const;
+  // Whether this file holds the same bytes as the regular file `relative` below `root`,
+  // which must be the file `identity` names; both are read in full. The other file is
+  // opened without following any link, and without holding its folder. Fails when either
+  // is no longer the file named, or a read fails.
+  Result<bool> same_content_as(const RootFolder& root, const std::filesystem::path& relative,
+                               const FileIdentity& identity) const;
 
  private:
   FileBelow() = default;

@@ -308,11 +308,27 @@ TEST(FileBelow, ComparesContentInFull) {
   scratch.file("same.bin", content);
   scratch.file("last-byte.bin", content.substr(0, content.size() - 1) + "d");
   scratch.file("shorter.bin", content.substr(1));
-  const auto a = FileBelow::reach(scratch.path(), "a.bin");
-  EXPECT_TRUE(*a.same_content_as(FileBelow::reach(scratch.path(), "same.bin")));
-  EXPECT_FALSE(*a.same_content_as(FileBelow::reach(scratch.path(), "last-byte.bin")));
-  EXPECT_FALSE(*a.same_content_as(FileBelow::reach(scratch.path(), "shorter.bin")));
-  EXPECT_FALSE(a.same_content_as(FileBelow::reach(scratch.path(), "missing.bin")).ok());
+  scratch.file("d/target.bin", content);
+  fs::create_directory_symlink(scratch.path() / "d", scratch.path() / "link");
+  fs::create_hard_link(scratch.path() / "a.bin", scratch.path() / "name.bin");
+  const auto root = RootFolder::open(scratch.path());
+  const auto a = FileBelow::reach(root, "a.bin");
+  const auto compare = [&](const char* other) {
+    return a.same_content_as(root, other, FileBelow::reach(root, other).identity());
+  };
+  EXPECT_TRUE(*compare("same.bin"));
+  EXPECT_TRUE(*compare("name.bin")) << "two names of one file";
+  EXPECT_FALSE(*compare("last-byte.bin"));
+  EXPECT_FALSE(*compare("shorter.bin"));
+  EXPECT_FALSE(a.same_content_as(root, "missing.bin", a.identity()).ok());
+
+  // The other file must be the one named, reached without a link on the way.
+  const auto target = FileBelow::reach(root, "d/target.bin").identity();
+  EXPECT_TRUE(*a.same_content_as(root, "d/target.bin", target));
+  EXPECT_FALSE(a.same_content_as(root, "link/target.bin", target).ok());
+  EXPECT_FALSE(a.same_content_as(root, "same.bin", target).ok()) << "another file";
+  fs::remove(scratch.path() / "name.bin");
+  EXPECT_FALSE(a.same_content_as(root, "name.bin", a.identity()).ok()) << "a name removed";
 }
 
 TEST(FileOperations, RemovesOnlyTheUsersOwnFilesBelowAFolder) {

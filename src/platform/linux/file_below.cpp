@@ -72,14 +72,44 @@ ssize_t read_full(int fd, char* into, std::size_t size) {
 
 }  // namespace
 
+RootFolder RootFolder::open(const fs::path& root) {
+  RootFolder folder;
+  if (holds_nul(root)) {
+    folder.status_ = os_file_outcome(EINVAL);
+    return folder;
+  }
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    folder.status_ = absent_or_failure(errno);
+  } else {
+    folder.folder_ = fd;
+  }
+  return folder;
+}
+
+RootFolder::~RootFolder() {
+  if (folder_ >= 0) ::close(static_cast<int>(folder_));
+}
+
+RootFolder::RootFolder(RootFolder&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)), status_(std::move(other.status_)) {}
+
 FileBelow FileBelow::reach(const fs::path& root, const fs::path& relative) {
+  return reach(RootFolder::open(root), relative);
+}
+
+FileBelow FileBelow::reach(const RootFolder& root, const fs::path& relative) {
   FileBelow file;
-  if (holds_nul(root) || holds_nul(relative)) {
+  if (!root.status_.ok()) {
+    file.status_ = root.status_;
+    return file;
+  }
+  if (holds_nul(relative)) {
     file.status_ = os_file_outcome(EINVAL);
     return file;
   }
   EntryInFolder entry;
-  if (const int error = reach_entry_below(root, relative, entry)) {
+  if (const int error = reach_entry_below(static_cast<int>(root.folder_), relative, entry)) {
     file.status_ = unreachable(error);
     return file;
   }
@@ -217,33 +247,51 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   return removed;
 }
 
-Result<bool> FileBelow::same_content_as(const FileBelow& other) const {
+Result<bool> FileBelow::same_content_as(const RootFolder& root, const fs::path& relative,
+                                        const FileIdentity& identity) const {
   if (!status_.ok()) return Failure{status_.error()};
-  if (!other.status_.ok()) return Failure{other.status_.error()};
+  if (!root.status_.ok()) return Failure{root.status_.error()};
+  if (holds_nul(relative)) return os_failure(EINVAL);
+  if (identity_.size != identity.size) return false;
+  // O_NONBLOCK: a pipe put in the file's place must not stall the open.
+  UniqueFd other;
+  if (const int error = open_file_by_names(static_cast<int>(root.folder_), relative,
+                                           O_RDONLY | O_NONBLOCK, other)) {
+    return os_failure(error);
+  }
+  struct stat other_info {};
+  if (::fstat(other.get(), &other_info) != 0) return os_failure(errno);
+  if (!S_ISREG(other_info.st_mode) || identity_of(other_info) != identity) {
+    return Failure{replaced().error()};
+  }
+  // Two names of one file: the same bytes by definition.
+  if (identity_.device == identity.device && identity_.inode == identity.inode) return true;
   auto mine = open_found(folder(), name_, identity_);
   if (!mine) return Failure{std::move(mine).take_error()};
-  auto theirs = open_found(other.folder(), other.name_, other.identity_);
-  if (!theirs) return Failure{std::move(theirs).take_error()};
-  if (identity_.size != other.identity_.size) return false;
-  // Two names of one file: the same bytes by definition.
-  if (identity_.device == other.identity_.device && identity_.inode == other.identity_.inode) {
-    return true;
-  }
+  const int mine_fd = mine->fd.get();
+  const int theirs_fd = other.get();
 
+  // Exactly the size both were found with: a file that changes after this read no longer
+  // passes check_unchanged, which every operation makes first.
   constexpr std::uint64_t kChunk = 1 << 20;
   const auto chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(identity_.size, 1, kChunk));
   const auto buffer = std::make_unique_for_overwrite<char[]>(2 * chunk);
   char* const a = buffer.get();
   char* const b = buffer.get() + chunk;
-  for (;;) {
-    const ssize_t got_a = read_full(mine->fd.get(), a, chunk);
+  for (std::uint64_t left = identity_.size; left > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
+    const ssize_t got_a = read_full(mine_fd, a, want);
     if (got_a < 0) return os_failure(errno);
-    const ssize_t got_b = read_full(theirs->fd.get(), b, chunk);
+    const ssize_t got_b = read_full(theirs_fd, b, want);
     if (got_b < 0) return os_failure(errno);
-    if (got_a != got_b) return false;
-    if (got_a == 0) return true;
-    if (std::memcmp(a, b, static_cast<std::size_t>(got_a)) != 0) return false;
+    // Shorter than found: cut since it was found.
+    if (static_cast<std::size_t>(got_a) != want || static_cast<std::size_t>(got_b) != want) {
+      return Failure{replaced().error()};
+    }
+    if (std::memcmp(a, b, want) != 0) return false;
+    left -= want;
   }
+  return true;
 }
 
 }  // namespace pairloom::platform

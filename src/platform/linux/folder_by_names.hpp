@@ -11,8 +11,9 @@
 namespace pairloom::platform {
 
 // Opens the folder `relative` below the open folder `at` (AT_FDCWD for the working folder):
-// each step is an openat with O_NOFOLLOW. "." parts are passed over; an absolute path or a
-// ".." part is refused with EINVAL. An empty `relative` opens `at` itself again.
+// one openat2 that follows no link at any step, or where the system lacks it, an openat
+// with O_NOFOLLOW per step. "." parts are passed over; an absolute path or a ".." part is
+// refused with EINVAL. An empty `relative` opens `at` itself again.
 Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relative);
 
 // As above, for callers that tell errors apart: 0 or the errno value.
@@ -27,5 +28,12 @@ struct EntryInFolder {
 };
 int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
                       EntryInFolder& entry);
+// The same below a folder that is already open.
+int reach_entry_below(int folder, const std::filesystem::path& relative, EntryInFolder& entry);
+
+// Opens the entry `relative` below the open folder `folder` with `flags` (O_NOFOLLOW,
+// O_CLOEXEC and O_NOCTTY added), following no link on the way or at its end: 0 or errno.
+int open_file_by_names(int folder, const std::filesystem::path& relative, int flags,
+                       UniqueFd& file);
 
 }  // namespace pairloom::platform

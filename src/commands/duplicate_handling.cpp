@@ -1,7 +1,10 @@
 #include "commands/duplicate_handling.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -111,9 +114,10 @@ struct Root {
   const platform::RootFolder& folder;
 };
 
-// The file reached below the root; nullopt with the reason when its path cannot name it.
-std::optional<platform::FileBelow> reach_below(const Root& root, const std::string& path,
-                                               std::string& why_not) {
+// The part of a path below the root as a system path; nullopt with the reason when the
+// text cannot name a file there.
+std::optional<std::filesystem::path> relative_below(const Root& root, const std::string& path,
+                                                    std::string& why_not) {
   const auto relative = path_below_root(root.text, path);
   if (!relative) {
     why_not = reason::kOutsideRoot;
@@ -125,7 +129,15 @@ std::optional<platform::FileBelow> reach_below(const Root& root, const std::stri
     why_not = reason::kNameNotText;
     return std::nullopt;
   }
-  return platform::FileBelow::reach(root.folder, platform::path_from_text(*relative));
+  return platform::path_from_text(*relative);
+}
+
+// The file reached below the root; nullopt with the reason when its path cannot name it.
+std::optional<platform::FileBelow> reach_below(const Root& root, const std::string& path,
+                                               std::string& why_not) {
+  const auto relative = relative_below(root, path, why_not);
+  if (!relative) return std::nullopt;
+  return platform::FileBelow::reach(root.folder, *relative);
 }
 
 // The system's message without its " (os error N)", or the program's own text.
@@ -144,15 +156,15 @@ std::string check_kept_copy(const platform::FileBelow& file, const Root& root,
                             const std::vector<KnownFile>& kept, bool compare) {
   bool differs = false;
   for (const auto& other : kept) {
-    const auto relative = path_below_root(root.text, other.path);
-    if (!relative || other.path.find(kReplacementCharacter) != std::string::npos) continue;
-    const auto other_path = platform::path_from_text(*relative);
+    std::string unused;
+    const auto relative = relative_below(root, other.path, unused);
+    if (!relative) continue;
     if (!compare) {
-      const auto copy = platform::FileBelow::reach(root.folder, other_path);
+      const auto copy = platform::FileBelow::reach(root.folder, *relative);
       if (copy.status().ok() && copy.identity() == other.identity) return {};
       continue;
     }
-    const auto same = file.same_content_as(root.folder, other_path, other.identity);
+    const auto same = file.same_content_as(root.folder, *relative, other.identity);
     if (same.ok() && *same) return {};
     if (same.ok()) {
       differs = true;

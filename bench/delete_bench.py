@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
 """delete_bench.py TREE: times "Permanent Delete" of every surplus copy of TREE through
-pairloom-headless, beside a parallel read of the bytes that the delete's checks compare.
+pairloom-headless, and the checks it makes first, beside a parallel read of the bytes that
+those checks compare.
 
-Each run copies TREE aside twice (the delete is for real), scans one copy in deep mode
-(which also warms the page cache), takes the page's Select All (get_all_duplicates: every
-file but the first of each group), then times
-  read:   read_bench over the selected files and the first file of each group, each once
-          (after one untimed pass);
-  request: the same request with an action that touches no file ("none"): decoding the
-          request, finding the paths in the results, and the reply (it names every path);
-  delete: one handle_duplicates "delete" request for the selection, request to answer;
-  unlink: read_bench --unlink of the same selection in the other copy: the removals alone.
-The checks cost about delete - unlink - request (a little more, as the request's reply is
-the longer). It prints every run, the medians, and checks / read.
+Each run copies TREE aside (the delete is for real), flushes the copy to the disk as a tree
+long in place would be, scans it in deep mode (which also warms the page cache), takes the
+page's Select All (get_all_duplicates: every file but the first of each group), then times
+  read:    read_bench over the selected files and the first file of each group, each once
+           (after one untimed pass);
+  request: the delete request with an action that touches no file ("none"): decoding the
+           request, finding the paths in the results, and the reply that names every path;
+  checked: the delete request while every selected file is immutable: every check runs in
+           full, then each removal is refused and the reply names every path;
+  delete:  the delete request itself, request to answer.
+checks = checked - request is what the checks cost. It prints every run, the medians, and
+checks / read. Needs root (the immutable flag) and a file system that keeps the flag.
 
 Environment: RUNS (default 5), HEADLESS (default build/release/bin/pairloom-headless),
 READER (default build/release/bin/read_bench).
 """
+import fcntl
+import struct
 import json
 import os
 import shutil
@@ -67,17 +71,31 @@ class Host:
         self.process.wait(timeout=120)
 
 
-def reader_ms(reader, paths, *options):
-    out = subprocess.run([reader, *options], input="\n".join(paths) + "\n", capture_output=True,
-                         text=True, check=True).stdout
+FS_IOC_GETFLAGS, FS_IOC_SETFLAGS, FS_IMMUTABLE_FL = 0x80086601, 0x40086602, 0x10
+
+
+def set_immutable(paths, on):
+    for path in paths:
+        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+        try:
+            flags = struct.unpack("l", fcntl.ioctl(fd, FS_IOC_GETFLAGS, struct.pack("l", 0)))[0]
+            flags = flags | FS_IMMUTABLE_FL if on else flags & ~FS_IMMUTABLE_FL
+            fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("l", flags))
+        finally:
+            os.close(fd)
+
+
+def reader_ms(reader, paths):
+    out = subprocess.run([reader], input="\n".join(paths) + "\n", capture_output=True, text=True,
+                         check=True).stdout
     return float(out.split()[0])
 
 
 def one_run(tree, headless, reader, scratch):
-    copy, twin = os.path.join(scratch, "tree"), os.path.join(scratch, "twin")
-    for folder in (copy, twin):
-        shutil.rmtree(folder, ignore_errors=True)
-        subprocess.run(["cp", "-a", tree, folder], check=True)
+    copy = os.path.join(scratch, "tree")
+    shutil.rmtree(copy, ignore_errors=True)
+    subprocess.run(["cp", "-a", tree, copy], check=True)
+    os.sync()
     home = os.path.join(scratch, "home")
     os.makedirs(home, exist_ok=True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
@@ -94,9 +112,6 @@ def one_run(tree, headless, reader, scratch):
         compared = selected + [g["files"][0] for g in groups]
         reader_ms(reader, compared)
         read = reader_ms(reader, compared)
-        in_twin = [twin + path[len(copy):] for path in selected]
-        reader_ms(reader, in_twin)
-        unlink = reader_ms(reader, in_twin, "--unlink")
 
         def timed(action):
             request_id = host.send("handle_duplicates", {"paths": selected, "action": action,
@@ -107,10 +122,19 @@ def one_run(tree, headless, reader, scratch):
 
         timed("none")
         request, _ = timed("none")
+        set_immutable(selected, True)
+        try:
+            checked, refused = timed("delete")
+        finally:
+            set_immutable(selected, False)
+        assert len(refused["failedPaths"]) == len(selected), "a removal was not refused"
+        os.sync()
         delete, reply = timed("delete")
     finally:
         host.close()
-    return read, request, delete, unlink, len(selected), len(reply["failedPaths"]), len(groups)
+    figures = {"read": read, "request": request, "checked": checked, "checks": checked - request,
+               "delete": delete}
+    return figures, len(selected), len(reply["failedPaths"]), len(groups)
 
 
 def main():
@@ -122,24 +146,20 @@ def main():
     headless = os.environ.get("HEADLESS", os.path.join(here, "..", "build/release/bin/pairloom-headless"))
     reader = os.environ.get("READER", os.path.join(here, "..", "build/release/bin/read_bench"))
     scratch = tempfile.mkdtemp(prefix="delete-bench-", dir=os.path.dirname(tree))
-    figures = {"read": [], "request": [], "delete": [], "unlink": [], "checks": []}
+    runs_figures = []
     try:
         for run in range(runs):
-            read, request, delete, unlink, selected, failed, groups = one_run(
-                tree, headless, reader, scratch)
-            checks = delete - unlink - request
-            for name, value in zip(figures, (read, request, delete, unlink, checks)):
-                figures[name].append(value)
+            figures, selected, failed, groups = one_run(tree, headless, reader, scratch)
+            runs_figures.append(figures)
             print(f"run {run + 1}: {groups} groups, {selected} selected, {failed} kept back; "
-                  f"read {read:.0f} ms, request {request:.0f} ms, delete {delete:.0f} ms, "
-                  f"unlink {unlink:.0f} ms, checks {checks:.0f} ms = {checks / read:.2f} x read",
-                  flush=True)
+                  + ", ".join(f"{name} {value:.0f} ms" for name, value in figures.items())
+                  + f"; checks / read {figures['checks'] / figures['read']:.2f}", flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    medians = {name: statistics.median(values) for name, values in figures.items()}
-    ratios = statistics.median(c / r for c, r in zip(figures["checks"], figures["read"]))
+    medians = {name: statistics.median(f[name] for f in runs_figures) for name in runs_figures[0]}
+    ratio = statistics.median(f["checks"] / f["read"] for f in runs_figures)
     print(f"median of {runs}: " + ", ".join(f"{name} {value:.0f} ms" for name, value in medians.items())
-          + f"; checks / read {ratios:.2f}; {os.cpu_count()} cores, "
+          + f"; checks / read {ratio:.2f}; {os.cpu_count()} cores, "
           f"load average {os.getloadavg()[0]:.2f}")
     return 0
 

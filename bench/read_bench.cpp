@@ -1,7 +1,6 @@
-// read_bench [--unlink]: reads in full (or, with --unlink, removes) every file named on
-// standard input (one path a line), in parallel on the program's work pool, and prints the
-// milliseconds it took. The yardsticks of delete_bench.py: what reading the bytes that a
-// verified delete compares costs, and what removing the files alone costs.
+// read_bench: reads in full every file named on standard input (one path a line), in
+// parallel on the program's work pool, and prints the milliseconds it took. The yardstick
+// of delete_bench.py: what reading the bytes that a verified delete compares costs.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,14 +10,12 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/work_pool.hpp"
 #include "platform/linux/unique_fd.hpp"
 
-int main(int argc, char** argv) {
-  const bool unlink = argc > 1 && std::string_view(argv[1]) == "--unlink";
+int main() {
   std::vector<std::string> paths;
   for (std::string line; std::getline(std::cin, line);) {
     if (!line.empty()) paths.push_back(std::move(line));
@@ -30,10 +27,6 @@ int main(int argc, char** argv) {
     constexpr std::size_t kChunk = 1 << 20;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
     for (std::size_t i = next++; i < paths.size(); i = next++) {
-      if (unlink) {
-        ::unlink(paths[i].c_str());
-        continue;
-      }
       const pairloom::platform::UniqueFd file(::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC));
       if (!file.valid()) continue;
       for (ssize_t got; (got = ::read(file.get(), buffer.get(), kChunk)) > 0;) {

@@ -108,17 +108,17 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
   return selection;
 }
 
-// The scan's root, as its text and held open.
-struct Root {
-  const std::string& text;
-  const platform::RootFolder& folder;
+// Where a file lies below the scan's root: its folder's part of the path (empty for the
+// root itself) and its name, both views into the path.
+struct Place {
+  std::string_view folder;
+  std::string_view name;
 };
 
-// The part of a path below the root as a system path; nullopt with the reason when the
-// text cannot name a file there.
-std::optional<std::filesystem::path> relative_below(const Root& root, const std::string& path,
-                                                    std::string& why_not) {
-  const auto relative = path_below_root(root.text, path);
+// nullopt with the reason when the text cannot name a file below the root.
+std::optional<Place> place_below(const std::string& root, const std::string& path,
+                                 std::string& why_not) {
+  const auto relative = path_below_root(root, path);
   if (!relative) {
     why_not = reason::kOutsideRoot;
     return std::nullopt;
@@ -129,16 +129,35 @@ std::optional<std::filesystem::path> relative_below(const Root& root, const std:
     why_not = reason::kNameNotText;
     return std::nullopt;
   }
-  return platform::path_from_text(*relative);
+  const auto slash = relative->rfind('/');
+  if (slash == std::string_view::npos) return Place{{}, *relative};
+  return Place{relative->substr(0, slash), relative->substr(slash + 1)};
 }
 
-// The file reached below the root; nullopt with the reason when its path cannot name it.
-std::optional<platform::FileBelow> reach_below(const Root& root, const std::string& path,
-                                               std::string& why_not) {
-  const auto relative = relative_below(root, path, why_not);
-  if (!relative) return std::nullopt;
-  return platform::FileBelow::reach(root.folder, *relative);
-}
+// Every folder that holds a selected file or a copy that stays, each reached once below
+// the root and held open for the whole action, so that the files in it are reached by name.
+class Folders {
+ public:
+  Folders(const platform::RootFolder& root, const std::vector<std::string_view>& folders) {
+    opened_.resize(folders.size());
+    std::atomic<std::size_t> next{0};
+    engine::run_in_parts(std::min(folders.size(), engine::pool_concurrency()), [&](std::size_t) {
+      for (std::size_t i = next++; i < folders.size(); i = next++) {
+        opened_[i] = platform::FolderBelow::reach(root, platform::path_from_text(folders[i]));
+      }
+    });
+    for (std::size_t i = 0; i < folders.size(); ++i) index_.emplace(folders[i], i);
+  }
+
+  // A folder that was not reached fails every file in it with its status.
+  const platform::FolderBelow& at(std::string_view folder) const {
+    return *opened_[index_.at(folder)];
+  }
+
+ private:
+  std::vector<std::optional<platform::FolderBelow>> opened_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+};
 
 // The system's message without its " (os error N)", or the program's own text.
 std::string reason_of(const platform::FileOutcome& outcome) {
@@ -152,19 +171,22 @@ std::string reason_of(const platform::FileOutcome& outcome) {
 
 // Whether a copy that is not selected still stands under its listed path, unchanged, and
 // (when `compare`) holds the same bytes as `file`. Empty when one does; the reason otherwise.
-std::string check_kept_copy(const platform::FileBelow& file, const Root& root,
-                            const std::vector<KnownFile>& kept, bool compare) {
+std::string check_kept_copy(const platform::FileBelow& file, const std::string& root,
+                            const Folders& folders, const std::vector<KnownFile>& kept,
+                            bool compare) {
   bool differs = false;
   for (const auto& other : kept) {
     std::string unused;
-    const auto relative = relative_below(root, other.path, unused);
-    if (!relative) continue;
+    const auto place = place_below(root, other.path, unused);
+    if (!place) continue;
+    const auto& folder = folders.at(place->folder);
+    const auto name = platform::path_from_text(place->name);
     if (!compare) {
-      const auto copy = platform::FileBelow::reach(root.folder, *relative);
+      const auto copy = platform::FileBelow::reach(folder, name);
       if (copy.status().ok() && copy.identity() == other.identity) return {};
       continue;
     }
-    const auto same = file.same_content_as(root.folder, *relative, other.identity);
+    const auto same = file.same_content_as(folder, name, other.identity);
     if (same.ok() && *same) return {};
     if (same.ok()) {
       differs = true;
@@ -177,21 +199,15 @@ std::string check_kept_copy(const platform::FileBelow& file, const Root& root,
 }
 
 // Acts on one selected file: sets `gone` when its file is gone, else the reason.
-void handle_one(const Root& root, Action action, const DuplicateRequest& request,
-                Target& target) {
-  if (action == Action::unknown) {
-    target.reason = reason::kUnknownAction;
-    return;
-  }
-  if (action == Action::move && !request.destination_folder) {
-    target.reason = reason::kNoDestination;
-    return;
-  }
-  const auto file = reach_below(root, target.file.path, target.reason);
-  if (!file) return;
+void handle_one(const std::string& root, const Folders& folders, Action action,
+                const DuplicateRequest& request, Target& target) {
+  const auto place = place_below(root, target.file.path, target.reason);
+  if (!place) return;
+  const auto file =
+      platform::FileBelow::reach(folders.at(place->folder), platform::path_from_text(place->name));
   // Already gone counts as done for a removal; a move of nothing moved nothing.
   const bool removal = action != Action::move;
-  if (file->status().kind() == platform::FileErrorKind::absent) {
+  if (file.status().kind() == platform::FileErrorKind::absent) {
     if (removal) {
       target.gone = true;
     } else {
@@ -199,20 +215,20 @@ void handle_one(const Root& root, Action action, const DuplicateRequest& request
     }
     return;
   }
-  if (!file->status().ok()) {
-    target.reason = reason_of(file->status());
+  if (!file.status().ok()) {
+    target.reason = reason_of(file.status());
     return;
   }
-  if (file->identity() != target.file.identity) {
+  if (file.identity() != target.file.identity) {
     target.reason = reason::kChanged;
     return;
   }
   const bool compare = action == Action::remove || target.compared_in_part;
   if ((removal || compare) && !target.kept->empty()) {
-    target.reason = check_kept_copy(*file, root, *target.kept, compare);
+    target.reason = check_kept_copy(file, root, folders, *target.kept, compare);
     if (!target.reason.empty()) return;
   }
-  const auto outcome = carry_out_duplicate_action(request.action, *file, request.destination_folder);
+  const auto outcome = carry_out_duplicate_action(request.action, file, request.destination_folder);
   if (outcome.ok() || (removal && outcome.kind() == platform::FileErrorKind::absent)) {
     target.gone = true;
   } else if (outcome.kind() == platform::FileErrorKind::absent) {
@@ -222,18 +238,45 @@ void handle_one(const Root& root, Action action, const DuplicateRequest& request
   }
 }
 
+// The folders of the files still open and of their copies that stay, each once; a file
+// whose path cannot name it gets its reason here.
+std::vector<std::string_view> folders_to_reach(Selection& selection) {
+  std::unordered_set<std::string_view> seen;
+  std::vector<std::string_view> folders;
+  const auto add = [&](std::string_view folder) {
+    if (seen.insert(folder).second) folders.push_back(folder);
+  };
+  std::unordered_set<const std::vector<KnownFile>*> kept_seen;
+  for (auto& target : selection.targets) {
+    if (!target.reason.empty()) continue;
+    const auto place = place_below(selection.root, target.file.path, target.reason);
+    if (!place) continue;
+    add(place->folder);
+    if (!kept_seen.insert(target.kept).second) continue;
+    for (const auto& other : *target.kept) {
+      std::string unused;
+      if (const auto kept = place_below(selection.root, other.path, unused)) add(kept->folder);
+    }
+  }
+  return folders;
+}
+
 // Runs handle_one for every target still open, on the work pool.
 void handle_all(Selection& selection, const DuplicateRequest& request) {
   const Action action = action_of(request.action);
-  const auto root_folder = platform::RootFolder::open(platform::path_from_text(selection.root));
-  const Root root{selection.root, root_folder};
+  for (auto& target : selection.targets) {
+    if (!target.reason.empty()) continue;
+    if (action == Action::unknown) target.reason = reason::kUnknownAction;
+    if (action == Action::move && !request.destination_folder) target.reason = reason::kNoDestination;
+  }
+  const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
+  const Folders folders(root, folders_to_reach(selection));
   std::atomic<std::size_t> next{0};
   const std::size_t count = selection.targets.size();
-  const std::size_t parts = std::min(count, engine::pool_concurrency());
-  engine::run_in_parts(parts, [&](std::size_t) {
+  engine::run_in_parts(std::min(count, engine::pool_concurrency()), [&](std::size_t) {
     for (std::size_t i = next++; i < count; i = next++) {
       Target& target = selection.targets[i];
-      if (target.reason.empty()) handle_one(root, action, request, target);
+      if (target.reason.empty()) handle_one(selection.root, folders, action, request, target);
     }
   });
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,20 @@ namespace pairloom::platform {
 inline constexpr std::string_view kTrashNotServedText =
     "The trash does not serve this file system (a system or memory file system)";
 
+// An open folder, closed when the last of its holders lets go.
+class OpenFolder {
+ public:
+  explicit OpenFolder(int descriptor) : descriptor_(descriptor) {}
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+  int descriptor() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
 // A folder held open, from which many files are reached without opening it anew.
 class RootFolder {
  public:
@@ -30,35 +45,40 @@ class RootFolder {
   // folder that cannot be opened leaves every file below it unreached, with its status.
   static RootFolder open(const std::filesystem::path& root);
 
-  ~RootFolder();
-  RootFolder(RootFolder&& other) noexcept;
-  RootFolder& operator=(RootFolder&& other) = delete;
-  RootFolder(const RootFolder&) = delete;
-  RootFolder& operator=(const RootFolder&) = delete;
+ private:
+  friend class FolderBelow;
+  std::shared_ptr<const OpenFolder> folder_;
+  FileOutcome status_;
+};
+
+// A folder reached below a root without following any link on the way, held open for the
+// files reached in it, which share it.
+class FolderBelow {
+ public:
+  // `relative` empty for the root itself. Never fails itself: status() says whether the
+  // folder was reached, with kind `absent` when a folder on the way does not exist and
+  // `changed` when a link or a file stands where a folder should be.
+  static FolderBelow reach(const RootFolder& root, const std::filesystem::path& relative);
+
+  const FileOutcome& status() const { return status_; }
 
  private:
   friend class FileBelow;
-  RootFolder() = default;
-
-  std::intptr_t folder_ = -1;
+  std::shared_ptr<const OpenFolder> folder_;
   FileOutcome status_;
 };
 
 class FileBelow {
  public:
-  // Each folder of `relative` is entered without following links and its last part must
-  // be a regular file. Never fails itself: status() says whether the file was reached, with
-  // kind `absent` when it or a folder on the way does not exist, and `changed` when a link,
-  // a file or a folder stands where the way or the file should be.
+  // The regular file `name` (one name, no folder) in `folder`. Never fails itself: status()
+  // says whether the file was reached, with kind `absent` when it does not exist (nor its
+  // folder) and `changed` when something else stands where it or its folder should be.
+  static FileBelow reach(const FolderBelow& folder, const std::filesystem::path& name);
+  // The same for `relative` below `root`: each folder on the way is entered without
+  // following links.
   static FileBelow reach(const RootFolder& root, const std::filesystem::path& relative);
   // The same, opening `root` for this one file.
   static FileBelow reach(const std::filesystem::path& root, const std::filesystem::path& relative);
-
-  ~FileBelow();
-  FileBelow(FileBelow&& other) noexcept;
-  FileBelow& operator=(FileBelow&& other) noexcept;
-  FileBelow(const FileBelow&) = delete;
-  FileBelow& operator=(const FileBelow&) = delete;
 
   const FileOutcome& status() const { return status_; }
   // As found by reach(); meaningful only when status() is ok.
@@ -83,11 +103,10 @@ class FileBelow {
   // file systems of the system's inner workings (tmpfs, ...) do not get.
   FileOutcome move_to_trash() const;
 
-  // Whether this file holds the same bytes as the regular file `relative` below `root`,
-  // which must be the file `identity` names; both are read in full. The other file is
-  // opened without following any link, and without holding its folder. Fails when either
-  // is no longer the file named, or a read fails.
-  Result<bool> same_content_as(const RootFolder& root, const std::filesystem::path& relative,
+  // Whether this file holds the same bytes as the regular file `name` in `folder`, which
+  // must be the file `identity` names; both are read in full. Fails when either is no
+  // longer the file named, or a read fails.
+  Result<bool> same_content_as(const FolderBelow& folder, const std::filesystem::path& name,
                                const FileIdentity& identity) const;
 
  private:
@@ -95,9 +114,9 @@ class FileBelow {
   // The outcome of a step that failed with `error_number`: absent when the file is gone.
   FileOutcome after_failed_step(int error_number) const;
 
-  int folder() const { return static_cast<int>(folder_); }
+  int folder() const { return folder_->descriptor(); }
 
-  std::intptr_t folder_ = -1;
+  std::shared_ptr<const OpenFolder> folder_;
   std::filesystem::path name_;
   FileIdentity identity_;
   bool owned_ = false;

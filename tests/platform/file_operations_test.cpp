@@ -312,23 +312,27 @@ TEST(FileBelow, ComparesContentInFull) {
   fs::create_directory_symlink(scratch.path() / "d", scratch.path() / "link");
   fs::create_hard_link(scratch.path() / "a.bin", scratch.path() / "name.bin");
   const auto root = RootFolder::open(scratch.path());
+  const auto top = FolderBelow::reach(root, "");
   const auto a = FileBelow::reach(root, "a.bin");
   const auto compare = [&](const char* other) {
-    return a.same_content_as(root, other, FileBelow::reach(root, other).identity());
+    return a.same_content_as(top, other, FileBelow::reach(top, other).identity());
   };
   EXPECT_TRUE(*compare("same.bin"));
   EXPECT_TRUE(*compare("name.bin")) << "two names of one file";
   EXPECT_FALSE(*compare("last-byte.bin"));
   EXPECT_FALSE(*compare("shorter.bin"));
-  EXPECT_FALSE(a.same_content_as(root, "missing.bin", a.identity()).ok());
+  EXPECT_FALSE(a.same_content_as(top, "missing.bin", a.identity()).ok());
 
-  // The other file must be the one named, reached without a link on the way.
-  const auto target = FileBelow::reach(root, "d/target.bin").identity();
-  EXPECT_TRUE(*a.same_content_as(root, "d/target.bin", target));
-  EXPECT_FALSE(a.same_content_as(root, "link/target.bin", target).ok());
-  EXPECT_FALSE(a.same_content_as(root, "same.bin", target).ok()) << "another file";
+  // The other file must be the one named, in a folder reached without a link on the way.
+  const auto d = FolderBelow::reach(root, "d");
+  const auto target = FileBelow::reach(d, "target.bin").identity();
+  EXPECT_TRUE(*a.same_content_as(d, "target.bin", target));
+  const auto through_link = FolderBelow::reach(root, "link");
+  EXPECT_EQ(through_link.status().kind(), FileErrorKind::changed);
+  EXPECT_FALSE(a.same_content_as(through_link, "target.bin", target).ok());
+  EXPECT_FALSE(a.same_content_as(top, "same.bin", target).ok()) << "another file";
   fs::remove(scratch.path() / "name.bin");
-  EXPECT_FALSE(a.same_content_as(root, "name.bin", a.identity()).ok()) << "a name removed";
+  EXPECT_FALSE(a.same_content_as(top, "name.bin", a.identity()).ok()) << "a name removed";
 }
 
 TEST(FileOperations, RemovesOnlyTheUsersOwnFilesBelowAFolder) {

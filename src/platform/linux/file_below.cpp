@@ -72,49 +72,76 @@ ssize_t read_full(int fd, char* into, std::size_t size) {
 
 }  // namespace
 
+OpenFolder::~OpenFolder() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
 RootFolder RootFolder::open(const fs::path& root) {
   RootFolder folder;
   if (holds_nul(root)) {
     folder.status_ = os_file_outcome(EINVAL);
     return folder;
   }
-  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  UniqueFd opened(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+  if (!opened.valid()) {
     folder.status_ = absent_or_failure(errno);
   } else {
-    folder.folder_ = fd;
+    folder.folder_ = std::make_shared<const OpenFolder>(opened.release());
   }
   return folder;
 }
 
-RootFolder::~RootFolder() {
-  if (folder_ >= 0) ::close(static_cast<int>(folder_));
+FolderBelow FolderBelow::reach(const RootFolder& root, const fs::path& relative) {
+  FolderBelow folder;
+  if (!root.status_.ok()) {
+    folder.status_ = root.status_;
+    return folder;
+  }
+  if (relative.empty()) {
+    folder.folder_ = root.folder_;
+    return folder;
+  }
+  if (holds_nul(relative)) {
+    folder.status_ = os_file_outcome(EINVAL);
+    return folder;
+  }
+  UniqueFd opened;
+  if (const int error = open_folder_by_names(root.folder_->descriptor(), relative, opened)) {
+    folder.status_ = unreachable(error);
+    return folder;
+  }
+  folder.folder_ = std::make_shared<const OpenFolder>(opened.release());
+  return folder;
 }
-
-RootFolder::RootFolder(RootFolder&& other) noexcept
-    : folder_(std::exchange(other.folder_, -1)), status_(std::move(other.status_)) {}
 
 FileBelow FileBelow::reach(const fs::path& root, const fs::path& relative) {
   return reach(RootFolder::open(root), relative);
 }
 
 FileBelow FileBelow::reach(const RootFolder& root, const fs::path& relative) {
-  FileBelow file;
-  if (!root.status_.ok()) {
-    file.status_ = root.status_;
-    return file;
-  }
-  if (holds_nul(relative)) {
+  const fs::path name = relative.filename();
+  if (name.empty() || name == "." || name == ".." || relative.is_absolute()) {
+    FileBelow file;
     file.status_ = os_file_outcome(EINVAL);
     return file;
   }
-  EntryInFolder entry;
-  if (const int error = reach_entry_below(static_cast<int>(root.folder_), relative, entry)) {
-    file.status_ = unreachable(error);
+  return reach(FolderBelow::reach(root, relative.parent_path()), name);
+}
+
+FileBelow FileBelow::reach(const FolderBelow& folder, const fs::path& name) {
+  FileBelow file;
+  if (!folder.status_.ok()) {
+    file.status_ = folder.status_;
+    return file;
+  }
+  const std::string& text = name.native();
+  if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos ||
+      holds_nul(name)) {
+    file.status_ = os_file_outcome(EINVAL);
     return file;
   }
   struct stat info {};
-  if (::fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folder.folder_->descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     file.status_ = absent_or_failure(errno);
     return file;
   }
@@ -123,33 +150,12 @@ FileBelow FileBelow::reach(const RootFolder& root, const fs::path& relative) {
     return file;
   }
   file.identity_ = identity_of(info);
-  file.owned_ = info.st_uid == ::geteuid();
-  file.name_ = std::move(entry.name);
-  file.folder_ = entry.folder.release();
+  // The program never changes its user: asked once, not once for each of many files.
+  static const uid_t me = ::geteuid();
+  file.owned_ = info.st_uid == me;
+  file.name_ = name;
+  file.folder_ = folder.folder_;
   return file;
-}
-
-FileBelow::~FileBelow() {
-  if (folder_ >= 0) ::close(folder());
-}
-
-FileBelow::FileBelow(FileBelow&& other) noexcept
-    : folder_(std::exchange(other.folder_, -1)),
-      name_(std::move(other.name_)),
-      identity_(other.identity_),
-      owned_(other.owned_),
-      status_(std::move(other.status_)) {}
-
-FileBelow& FileBelow::operator=(FileBelow&& other) noexcept {
-  if (this != &other) {
-    if (folder_ >= 0) ::close(folder());
-    folder_ = std::exchange(other.folder_, -1);
-    name_ = std::move(other.name_);
-    identity_ = other.identity_;
-    owned_ = other.owned_;
-    status_ = std::move(other.status_);
-  }
-  return *this;
 }
 
 FileOutcome FileBelow::check_unchanged() const {
@@ -247,35 +253,28 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   return removed;
 }
 
-Result<bool> FileBelow::same_content_as(const RootFolder& root, const fs::path& relative,
+Result<bool> FileBelow::same_content_as(const FolderBelow& other_folder, const fs::path& name,
                                         const FileIdentity& identity) const {
   if (!status_.ok()) return Failure{status_.error()};
-  if (!root.status_.ok()) return Failure{root.status_.error()};
-  if (holds_nul(relative)) return os_failure(EINVAL);
+  if (!other_folder.status_.ok()) return Failure{other_folder.status_.error()};
+  if (holds_nul(name)) return os_failure(EINVAL);
   if (identity_.size != identity.size) return false;
-  // O_NONBLOCK: a pipe put in the file's place must not stall the open.
-  UniqueFd other;
-  if (const int error = open_file_by_names(static_cast<int>(root.folder_), relative,
-                                           O_RDONLY | O_NONBLOCK, other)) {
-    return os_failure(error);
-  }
-  struct stat other_info {};
-  if (::fstat(other.get(), &other_info) != 0) return os_failure(errno);
-  if (!S_ISREG(other_info.st_mode) || identity_of(other_info) != identity) {
-    return Failure{replaced().error()};
-  }
+  auto theirs = open_found(other_folder.folder_->descriptor(), name, identity);
+  if (!theirs) return Failure{std::move(theirs).take_error()};
   // Two names of one file: the same bytes by definition.
   if (identity_.device == identity.device && identity_.inode == identity.inode) return true;
   auto mine = open_found(folder(), name_, identity_);
   if (!mine) return Failure{std::move(mine).take_error()};
   const int mine_fd = mine->fd.get();
-  const int theirs_fd = other.get();
+  const int theirs_fd = theirs->fd.get();
 
   // Exactly the size both were found with: a file that changes after this read no longer
-  // passes check_unchanged, which every operation makes first.
-  constexpr std::uint64_t kChunk = 1 << 20;
-  const auto chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(identity_.size, 1, kChunk));
-  const auto buffer = std::make_unique_for_overwrite<char[]>(2 * chunk);
+  // passes check_unchanged, which every operation makes first. The buffer is the thread's
+  // own and lives on: fresh pages for every file of a large selection cost more than the
+  // reads themselves.
+  constexpr std::size_t kChunk = 256 * 1024;
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(2 * kChunk);
+  const std::size_t chunk = kChunk;
   char* const a = buffer.get();
   char* const b = buffer.get() + chunk;
   for (std::uint64_t left = identity_.size; left > 0;) {

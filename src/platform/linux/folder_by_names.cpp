@@ -27,9 +27,9 @@ bool has_parent_part(std::string_view path) {
 }
 
 // The whole way in one call, refusing a link at any step; ENOSYS where the system lacks it.
-int open_without_links(int at, const char* relative, int flags, UniqueFd& opened) {
+int open_without_links(int at, const char* relative, UniqueFd& opened) {
   struct open_how how {};
-  how.flags = static_cast<std::uint64_t>(flags);
+  how.flags = static_cast<std::uint64_t>(kFolderFlags);
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const long fd = ::syscall(SYS_openat2, at, relative, &how, sizeof how);
   if (fd < 0) return errno;
@@ -41,8 +41,7 @@ int open_without_links(int at, const char* relative, int flags, UniqueFd& opened
 
 int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder) {
   if (relative.is_absolute() || has_parent_part(relative.native())) return EINVAL;
-  const int error =
-      open_without_links(at, relative.empty() ? "." : relative.c_str(), kFolderFlags, folder);
+  const int error = open_without_links(at, relative.empty() ? "." : relative.c_str(), folder);
   if (error != ENOSYS) return error;
 
   folder = UniqueFd(::openat(at, ".", kFolderFlags));
@@ -53,39 +52,6 @@ int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd
     if (!folder.valid()) return errno;
   }
   return 0;
-}
-
-int reach_entry_below(int folder, const std::filesystem::path& relative, EntryInFolder& entry) {
-  std::filesystem::path name = relative.filename();
-  if (name.empty() || name == "." || name == ".." || relative.is_absolute()) return EINVAL;
-  if (const int error = open_folder_by_names(folder, relative.parent_path(), entry.folder)) {
-    return error;
-  }
-  entry.name = std::move(name);
-  return 0;
-}
-
-int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                      EntryInFolder& entry) {
-  UniqueFd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-  if (!top.valid()) return errno;
-  return reach_entry_below(top.get(), relative, entry);
-}
-
-int open_file_by_names(int folder, const std::filesystem::path& relative, int flags,
-                       UniqueFd& file) {
-  std::filesystem::path name = relative.filename();
-  if (name.empty() || name == "." || name == ".." || relative.is_absolute() ||
-      has_parent_part(relative.native())) {
-    return EINVAL;
-  }
-  flags |= O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  const int error = open_without_links(folder, relative.c_str(), flags, file);
-  if (error != ENOSYS) return error;
-  EntryInFolder entry;
-  if (const int failed = reach_entry_below(folder, relative, entry)) return failed;
-  file = UniqueFd(::openat(entry.folder.get(), entry.name.c_str(), flags));
-  return file.valid() ? 0 : errno;
 }
 
 Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relative) {

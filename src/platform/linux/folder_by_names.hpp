@@ -19,21 +19,4 @@ Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relat
 // As above, for callers that tell errors apart: 0 or the errno value.
 int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder);
 
-// The folder that holds `relative` below `folder`, reached as above, with the entry's name:
-// 0 or the errno value. `folder` itself is opened through any link it may be; `relative`
-// must name an entry.
-struct EntryInFolder {
-  UniqueFd folder;
-  std::filesystem::path name;
-};
-int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                      EntryInFolder& entry);
-// The same below a folder that is already open.
-int reach_entry_below(int folder, const std::filesystem::path& relative, EntryInFolder& entry);
-
-// Opens the entry `relative` below the open folder `folder` with `flags` (O_NOFOLLOW,
-// O_CLOEXEC and O_NOCTTY added), following no link on the way or at its end: 0 or errno.
-int open_file_by_names(int folder, const std::filesystem::path& relative, int flags,
-                       UniqueFd& file);
-
 }  // namespace pairloom::platform

@@ -11,7 +11,8 @@ page's Select All (get_all_duplicates: every file but the first of each group), 
   request: the delete request with an action that touches no file ("none"): decoding the
            request, finding the paths in the results, and the reply that names every path;
   checked: the delete request while every selected file is immutable: every check runs in
-           full, then each removal is refused and the reply names every path;
+           full, then each removal is refused and the reply names every path (timed the
+           second time, as the request);
   delete:  the delete request itself, request to answer.
 checks = checked - request is what the checks cost. It prints every run, the medians, and
 checks / read. Needs root (the immutable flag) and a file system that keeps the flag.
@@ -124,6 +125,7 @@ def one_run(tree, headless, reader, scratch):
         request, _ = timed("none")
         set_immutable(selected, True)
         try:
+            timed("delete")
             checked, refused = timed("delete")
         finally:
             set_immutable(selected, False)

@@ -169,12 +169,23 @@ std::string reason_of(const platform::FileOutcome& outcome) {
   return std::string(text);
 }
 
-// Whether a copy that is not selected still stands under its listed path, unchanged, and
-// (when `compare`) holds the same bytes as `file`. Empty when one does; the reason otherwise.
-std::string check_kept_copy(const platform::FileBelow& file, const std::string& root,
-                            const Folders& folders, const std::vector<KnownFile>& kept,
-                            bool compare) {
-  bool differs = false;
+// The selected files of one group that are checked together: the copies of their group
+// that stay are reached, and read, once for all of them. A few dozen at most, so that the
+// files open side by side stay few and a large group still spreads over the pool.
+struct Unit {
+  const std::vector<KnownFile>* kept;
+  std::vector<Target*> targets;
+};
+constexpr std::size_t kMostFilesInAUnit = 64;
+
+// Leaves in `waiting` the reason of each file for which no copy that is not selected still
+// stands under its listed path, unchanged, holding (when `compare`) the same bytes.
+void check_kept_copies(const std::string& root, const Folders& folders,
+                       const std::vector<KnownFile>& kept, bool compare,
+                       const std::vector<Target*>& waiting,
+                       const std::vector<const platform::FileBelow*>& files) {
+  using Comparison = platform::FileBelow::Comparison;
+  std::vector<bool> settled(waiting.size()), differs(waiting.size());
   for (const auto& other : kept) {
     std::string unused;
     const auto place = place_below(root, other.path, unused);
@@ -183,51 +194,39 @@ std::string check_kept_copy(const platform::FileBelow& file, const std::string& 
     const auto name = platform::path_from_text(place->name);
     if (!compare) {
       const auto copy = platform::FileBelow::reach(folder, name);
-      if (copy.status().ok() && copy.identity() == other.identity) return {};
+      if (copy.status().ok() && copy.identity() == other.identity) return;
       continue;
     }
-    const auto same = file.same_content_as(folder, name, other.identity);
-    if (same.ok() && *same) return {};
-    if (same.ok()) {
-      differs = true;
-      continue;
+    std::vector<const platform::FileBelow*> open;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (settled[i]) continue;
+      open.push_back(files[i]);
+      which.push_back(i);
     }
-    // Not compared: the copy is not the one scanned, or the selected file changed meanwhile.
-    if (auto now = file.check_unchanged(); !now.ok()) return reason_of(now);
+    if (open.empty()) return;
+    const auto results = platform::FileBelow::compare_with(folder, name, other.identity, open);
+    // Not the copy the scan compared, or unreadable: the next copy may serve.
+    if (!results) continue;
+    for (std::size_t j = 0; j < which.size(); ++j) {
+      const std::size_t i = which[j];
+      if ((*results)[j] == Comparison::same) {
+        settled[i] = true;
+      } else if ((*results)[j] == Comparison::differs) {
+        differs[i] = true;
+      } else if (auto now = files[i]->check_unchanged(); !now.ok()) {
+        waiting[i]->reason = reason_of(now);
+        settled[i] = true;
+      }
+    }
   }
-  return std::string(differs ? reason::kDiffers : reason::kNoCopyLeft);
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (!settled[i]) waiting[i]->reason = differs[i] ? reason::kDiffers : reason::kNoCopyLeft;
+  }
 }
 
-// Acts on one selected file: sets `gone` when its file is gone, else the reason.
-void handle_one(const std::string& root, const Folders& folders, Action action,
-                const DuplicateRequest& request, Target& target) {
-  const auto place = place_below(root, target.file.path, target.reason);
-  if (!place) return;
-  const auto file =
-      platform::FileBelow::reach(folders.at(place->folder), platform::path_from_text(place->name));
-  // Already gone counts as done for a removal; a move of nothing moved nothing.
-  const bool removal = action != Action::move;
-  if (file.status().kind() == platform::FileErrorKind::absent) {
-    if (removal) {
-      target.gone = true;
-    } else {
-      target.reason = reason::kGone;
-    }
-    return;
-  }
-  if (!file.status().ok()) {
-    target.reason = reason_of(file.status());
-    return;
-  }
-  if (file.identity() != target.file.identity) {
-    target.reason = reason::kChanged;
-    return;
-  }
-  const bool compare = action == Action::remove || target.compared_in_part;
-  if ((removal || compare) && !target.kept->empty()) {
-    target.reason = check_kept_copy(file, root, folders, *target.kept, compare);
-    if (!target.reason.empty()) return;
-  }
+void carry_out(const platform::FileBelow& file, bool removal, const DuplicateRequest& request,
+               Target& target) {
   const auto outcome = carry_out_duplicate_action(request.action, file, request.destination_folder);
   if (outcome.ok() || (removal && outcome.kind() == platform::FileErrorKind::absent)) {
     target.gone = true;
@@ -235,6 +234,46 @@ void handle_one(const std::string& root, const Folders& folders, Action action,
     target.reason = reason::kGone;
   } else {
     target.reason = reason_of(outcome);
+  }
+}
+
+// Acts on the files of one unit: sets each one's `gone` when its file is gone, else its
+// reason.
+void handle_unit(const std::string& root, const Folders& folders, Action action,
+                 const DuplicateRequest& request, const Unit& unit) {
+  // Already gone counts as done for a removal; a move of nothing moved nothing.
+  const bool removal = action != Action::move;
+  std::vector<platform::FileBelow> reached;
+  reached.reserve(unit.targets.size());
+  std::vector<Target*> waiting;
+  for (Target* target : unit.targets) {
+    const auto place = place_below(root, target->file.path, target->reason);
+    if (!place) continue;
+    auto file =
+        platform::FileBelow::reach(folders.at(place->folder), platform::path_from_text(place->name));
+    if (file.status().kind() == platform::FileErrorKind::absent) {
+      if (removal) {
+        target->gone = true;
+      } else {
+        target->reason = reason::kGone;
+      }
+    } else if (!file.status().ok()) {
+      target->reason = reason_of(file.status());
+    } else if (file.identity() != target->file.identity) {
+      target->reason = reason::kChanged;
+    } else {
+      reached.push_back(std::move(file));
+      waiting.push_back(target);
+    }
+  }
+  const bool compare = action == Action::remove || (!waiting.empty() && waiting[0]->compared_in_part);
+  if ((removal || compare) && !unit.kept->empty() && !waiting.empty()) {
+    std::vector<const platform::FileBelow*> files;
+    for (const auto& file : reached) files.push_back(&file);
+    check_kept_copies(root, folders, *unit.kept, compare, waiting, files);
+  }
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (waiting[i]->reason.empty()) carry_out(reached[i], removal, request, *waiting[i]);
   }
 }
 
@@ -261,7 +300,23 @@ std::vector<std::string_view> folders_to_reach(Selection& selection) {
   return folders;
 }
 
-// Runs handle_one for every target still open, on the work pool.
+// The targets still open, by group, in units.
+std::vector<Unit> units_of(Selection& selection) {
+  std::vector<Unit> units;
+  std::unordered_map<const std::vector<KnownFile>*, std::size_t> open_unit;
+  for (auto& target : selection.targets) {
+    if (!target.reason.empty()) continue;
+    auto [slot, added] = open_unit.try_emplace(target.kept, units.size());
+    if (added || units[slot->second].targets.size() == kMostFilesInAUnit) {
+      slot->second = units.size();
+      units.push_back({target.kept, {}});
+    }
+    units[slot->second].targets.push_back(&target);
+  }
+  return units;
+}
+
+// Runs handle_unit for every unit, on the work pool.
 void handle_all(Selection& selection, const DuplicateRequest& request) {
   const Action action = action_of(request.action);
   for (auto& target : selection.targets) {
@@ -271,12 +326,11 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
   }
   const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
   const Folders folders(root, folders_to_reach(selection));
+  const auto units = units_of(selection);
   std::atomic<std::size_t> next{0};
-  const std::size_t count = selection.targets.size();
-  engine::run_in_parts(std::min(count, engine::pool_concurrency()), [&](std::size_t) {
-    for (std::size_t i = next++; i < count; i = next++) {
-      Target& target = selection.targets[i];
-      if (target.reason.empty()) handle_one(selection.root, folders, action, request, target);
+  engine::run_in_parts(std::min(units.size(), engine::pool_concurrency()), [&](std::size_t) {
+    for (std::size_t i = next++; i < units.size(); i = next++) {
+      handle_unit(selection.root, folders, action, request, units[i]);
     }
   });
 }

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_identity.hpp"
 #include "platform/file_operations.hpp"
@@ -103,11 +105,15 @@ class FileBelow {
   // file systems of the system's inner workings (tmpfs, ...) do not get.
   FileOutcome move_to_trash() const;
 
-  // Whether this file holds the same bytes as the regular file `name` in `folder`, which
-  // must be the file `identity` names; both are read in full. Fails when either is no
-  // longer the file named, or a read fails.
-  Result<bool> same_content_as(const FolderBelow& folder, const std::filesystem::path& name,
-                               const FileIdentity& identity) const;
+  enum class Comparison : std::uint8_t { same, differs, not_compared };
+  // Compares each of `files` with the regular file `name` in `folder`, which must be the
+  // file `identity` names, reading every file once and in full, side by side. Fails when
+  // that file is not the one named or cannot be read. A file of `files` that is no longer
+  // the one found, or cannot be read, is not_compared. Two names of one file are the same.
+  static Result<std::vector<Comparison>> compare_with(const FolderBelow& folder,
+                                                      const std::filesystem::path& name,
+                                                      const FileIdentity& identity,
+                                                      std::span<const FileBelow* const> files);
 
  private:
   FileBelow() = default;

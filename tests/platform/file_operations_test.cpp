@@ -301,38 +301,44 @@ TEST(FileBelow, AFailedCopyLeavesTheSourceAndNoPartialFile) {
   EXPECT_EQ(entries_in(other.path()), 0u);
 }
 
-TEST(FileBelow, ComparesContentInFull) {
+// Each file against the one reference, all read once, side by side.
+TEST(FileBelow, ComparesFilesInFullWithOneReference) {
+  using Comparison = FileBelow::Comparison;
   ScratchFolder scratch;
-  const std::string content(200'000, 'c');
-  scratch.file("a.bin", content);
+  const std::string content(600'000, 'c');  // longer than one read
+  scratch.file("d/reference.bin", content);
   scratch.file("same.bin", content);
   scratch.file("last-byte.bin", content.substr(0, content.size() - 1) + "d");
   scratch.file("shorter.bin", content.substr(1));
-  scratch.file("d/target.bin", content);
+  scratch.file("gone.bin", content);
+  fs::create_hard_link(scratch.path() / "d" / "reference.bin", scratch.path() / "name.bin");
   fs::create_directory_symlink(scratch.path() / "d", scratch.path() / "link");
-  fs::create_hard_link(scratch.path() / "a.bin", scratch.path() / "name.bin");
+
   const auto root = RootFolder::open(scratch.path());
   const auto top = FolderBelow::reach(root, "");
-  const auto a = FileBelow::reach(root, "a.bin");
-  const auto compare = [&](const char* other) {
-    return a.same_content_as(top, other, FileBelow::reach(top, other).identity());
-  };
-  EXPECT_TRUE(*compare("same.bin"));
-  EXPECT_TRUE(*compare("name.bin")) << "two names of one file";
-  EXPECT_FALSE(*compare("last-byte.bin"));
-  EXPECT_FALSE(*compare("shorter.bin"));
-  EXPECT_FALSE(a.same_content_as(top, "missing.bin", a.identity()).ok());
-
-  // The other file must be the one named, in a folder reached without a link on the way.
   const auto d = FolderBelow::reach(root, "d");
-  const auto target = FileBelow::reach(d, "target.bin").identity();
-  EXPECT_TRUE(*a.same_content_as(d, "target.bin", target));
+  const auto reference = FileBelow::reach(d, "reference.bin").identity();
+  std::vector<FileBelow> files;
+  for (const char* name : {"same.bin", "last-byte.bin", "shorter.bin", "name.bin", "gone.bin"}) {
+    files.push_back(FileBelow::reach(top, name));
+  }
+  fs::remove(scratch.path() / "gone.bin");
+  std::vector<const FileBelow*> pointers;
+  for (const auto& file : files) pointers.push_back(&file);
+
+  const auto compared = FileBelow::compare_with(d, "reference.bin", reference, pointers);
+  ASSERT_TRUE(compared.ok()) << compared.error();
+  EXPECT_EQ(*compared, (std::vector<Comparison>{Comparison::same, Comparison::differs,
+                                                Comparison::differs, Comparison::same,
+                                                Comparison::not_compared}));
+
+  // The reference must be the file named, in a folder reached without a link on the way.
   const auto through_link = FolderBelow::reach(root, "link");
   EXPECT_EQ(through_link.status().kind(), FileErrorKind::changed);
-  EXPECT_FALSE(a.same_content_as(through_link, "target.bin", target).ok());
-  EXPECT_FALSE(a.same_content_as(top, "same.bin", target).ok()) << "another file";
-  fs::remove(scratch.path() / "name.bin");
-  EXPECT_FALSE(a.same_content_as(top, "name.bin", a.identity()).ok()) << "a name removed";
+  EXPECT_FALSE(FileBelow::compare_with(through_link, "reference.bin", reference, pointers).ok());
+  EXPECT_FALSE(FileBelow::compare_with(top, "same.bin", reference, pointers).ok())
+      << "another file";
+  EXPECT_FALSE(FileBelow::compare_with(d, "missing.bin", reference, pointers).ok());
 }
 
 TEST(FileOperations, RemovesOnlyTheUsersOwnFilesBelowAFolder) {

@@ -253,44 +253,61 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   return removed;
 }
 
-Result<bool> FileBelow::same_content_as(const FolderBelow& other_folder, const fs::path& name,
-                                        const FileIdentity& identity) const {
-  if (!status_.ok()) return Failure{status_.error()};
-  if (!other_folder.status_.ok()) return Failure{other_folder.status_.error()};
+Result<std::vector<FileBelow::Comparison>> FileBelow::compare_with(
+    const FolderBelow& folder, const fs::path& name, const FileIdentity& identity,
+    std::span<const FileBelow* const> files) {
+  if (!folder.status_.ok()) return Failure{folder.status_.error()};
   if (holds_nul(name)) return os_failure(EINVAL);
-  if (identity_.size != identity.size) return false;
-  auto theirs = open_found(other_folder.folder_->descriptor(), name, identity);
-  if (!theirs) return Failure{std::move(theirs).take_error()};
-  // Two names of one file: the same bytes by definition.
-  if (identity_.device == identity.device && identity_.inode == identity.inode) return true;
-  auto mine = open_found(folder(), name_, identity_);
-  if (!mine) return Failure{std::move(mine).take_error()};
-  const int mine_fd = mine->fd.get();
-  const int theirs_fd = theirs->fd.get();
+  auto reference = open_found(folder.folder_->descriptor(), name, identity);
+  if (!reference) return Failure{std::move(reference).take_error()};
 
-  // Exactly the size both were found with: a file that changes after this read no longer
+  std::vector<Comparison> results(files.size(), Comparison::not_compared);
+  struct Open {
+    std::size_t index;
+    UniqueFd fd;
+  };
+  std::vector<Open> reading;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileBelow& file = *files[i];
+    if (!file.status_.ok()) continue;
+    if (file.identity_.size != identity.size) {
+      results[i] = Comparison::differs;
+      continue;
+    }
+    auto opened = open_found(file.folder(), file.name_, file.identity_);
+    if (!opened) continue;
+    if (file.identity_.device == identity.device && file.identity_.inode == identity.inode) {
+      results[i] = Comparison::same;
+      continue;
+    }
+    reading.push_back({i, std::move(opened->fd)});
+  }
+
+  // Exactly the size all were found with: a file that changes after this read no longer
   // passes check_unchanged, which every operation makes first. The buffer is the thread's
   // own and lives on: fresh pages for every file of a large selection cost more than the
   // reads themselves.
   constexpr std::size_t kChunk = 256 * 1024;
   thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(2 * kChunk);
-  const std::size_t chunk = kChunk;
-  char* const a = buffer.get();
-  char* const b = buffer.get() + chunk;
-  for (std::uint64_t left = identity_.size; left > 0;) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
-    const ssize_t got_a = read_full(mine_fd, a, want);
-    if (got_a < 0) return os_failure(errno);
-    const ssize_t got_b = read_full(theirs_fd, b, want);
-    if (got_b < 0) return os_failure(errno);
+  char* const theirs = buffer.get();
+  char* const mine = buffer.get() + kChunk;
+  for (std::uint64_t left = identity.size; left > 0 && !reading.empty();) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+    const ssize_t got = read_full(reference->fd.get(), theirs, want);
+    if (got < 0) return os_failure(errno);
     // Shorter than found: cut since it was found.
-    if (static_cast<std::size_t>(got_a) != want || static_cast<std::size_t>(got_b) != want) {
-      return Failure{replaced().error()};
-    }
-    if (std::memcmp(a, b, want) != 0) return false;
+    if (static_cast<std::size_t>(got) != want) return Failure{replaced().error()};
+    std::erase_if(reading, [&](const Open& file) {
+      const ssize_t read = read_full(file.fd.get(), mine, want);
+      if (read < 0 || static_cast<std::size_t>(read) != want) return true;
+      if (std::memcmp(theirs, mine, want) == 0) return false;
+      results[file.index] = Comparison::differs;
+      return true;
+    });
     left -= want;
   }
-  return true;
+  for (const Open& file : reading) results[file.index] = Comparison::same;
+  return results;
 }
 
 }  // namespace pairloom::platform

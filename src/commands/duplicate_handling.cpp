@@ -170,13 +170,16 @@ std::string reason_of(const platform::FileOutcome& outcome) {
 }
 
 // The selected files of one group that are checked together: the copies of their group
-// that stay are reached, and read, once for all of them. A few dozen at most, so that the
-// files open side by side stay few and a large group still spreads over the pool.
+// that stay are reached, and read, once for all of them. A few at most, so that the files
+// open side by side stay few and a large group still spreads over the pool.
 struct Unit {
   const std::vector<KnownFile>* kept;
   std::vector<Target*> targets;
 };
-constexpr std::size_t kMostFilesInAUnit = 64;
+constexpr std::size_t kMostFilesInAUnit = 16;
+// Folders held open at once: with the files each pool thread compares, well below the
+// usual limit of 1,024 open files a process starts with.
+constexpr std::size_t kMostOpenFolders = 512;
 
 // Leaves in `waiting` the reason of each file for which no copy that is not selected still
 // stands under its listed path, unchanged, holding (when `compare`) the same bytes.
@@ -277,29 +280,6 @@ void handle_unit(const std::string& root, const Folders& folders, Action action,
   }
 }
 
-// The folders of the files still open and of their copies that stay, each once; a file
-// whose path cannot name it gets its reason here.
-std::vector<std::string_view> folders_to_reach(Selection& selection) {
-  std::unordered_set<std::string_view> seen;
-  std::vector<std::string_view> folders;
-  const auto add = [&](std::string_view folder) {
-    if (seen.insert(folder).second) folders.push_back(folder);
-  };
-  std::unordered_set<const std::vector<KnownFile>*> kept_seen;
-  for (auto& target : selection.targets) {
-    if (!target.reason.empty()) continue;
-    const auto place = place_below(selection.root, target.file.path, target.reason);
-    if (!place) continue;
-    add(place->folder);
-    if (!kept_seen.insert(target.kept).second) continue;
-    for (const auto& other : *target.kept) {
-      std::string unused;
-      if (const auto kept = place_below(selection.root, other.path, unused)) add(kept->folder);
-    }
-  }
-  return folders;
-}
-
 // The targets still open, by group, in units.
 std::vector<Unit> units_of(Selection& selection) {
   std::vector<Unit> units;
@@ -316,7 +296,23 @@ std::vector<Unit> units_of(Selection& selection) {
   return units;
 }
 
-// Runs handle_unit for every unit, on the work pool.
+// The folders that hold a unit's files and the copies of their group that stay.
+std::vector<std::string_view> folders_of(const std::string& root, const Unit& unit) {
+  std::vector<std::string_view> folders;
+  std::string unused;
+  for (const Target* target : unit.targets) {
+    if (const auto place = place_below(root, target->file.path, unused)) {
+      folders.push_back(place->folder);
+    }
+  }
+  for (const auto& other : *unit.kept) {
+    if (const auto place = place_below(root, other.path, unused)) folders.push_back(place->folder);
+  }
+  return folders;
+}
+
+// Runs handle_unit for every unit, on the work pool. The units go in batches whose folders
+// stay few enough to be held open together.
 void handle_all(Selection& selection, const DuplicateRequest& request) {
   const Action action = action_of(request.action);
   for (auto& target : selection.targets) {
@@ -325,14 +321,29 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
     if (action == Action::move && !request.destination_folder) target.reason = reason::kNoDestination;
   }
   const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
-  const Folders folders(root, folders_to_reach(selection));
   const auto units = units_of(selection);
-  std::atomic<std::size_t> next{0};
-  engine::run_in_parts(std::min(units.size(), engine::pool_concurrency()), [&](std::size_t) {
-    for (std::size_t i = next++; i < units.size(); i = next++) {
-      handle_unit(selection.root, folders, action, request, units[i]);
+  for (std::size_t first = 0; first < units.size();) {
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string_view> folders;
+    std::size_t last = first;
+    for (; last < units.size(); ++last) {
+      const auto more = folders_of(selection.root, units[last]);
+      std::size_t added = 0;
+      for (const auto folder : more) added += seen.contains(folder) ? 0 : 1;
+      if (last > first && seen.size() + added > kMostOpenFolders) break;
+      for (const auto folder : more) {
+        if (seen.insert(folder).second) folders.push_back(folder);
+      }
     }
-  });
+    const Folders opened(root, folders);
+    std::atomic<std::size_t> next{first};
+    engine::run_in_parts(std::min(last - first, engine::pool_concurrency()), [&](std::size_t) {
+      for (std::size_t i = next++; i < last; i = next++) {
+        handle_unit(selection.root, opened, action, request, units[i]);
+      }
+    });
+    first = last;
+  }
 }
 
 // Called with the store locked: drops the entries whose file is gone, recomputes the wasted

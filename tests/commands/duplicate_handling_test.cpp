@@ -503,6 +503,23 @@ TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHo
   for (const auto& path : selected) EXPECT_EQ(named.contains(path), fs::exists(path)) << path;
 }
 
+// The folders of a large selection are held open a batch at a time.
+TEST_F(DuplicateHandling, HandlesSelectionsSpreadOverMoreFoldersThanAreHeldOpenAtOnce) {
+  constexpr int kGroups = 700;
+  std::vector<DuplicateGroup> made;
+  Paths kept, selected;
+  for (int i = 0; i < kGroups; ++i) {
+    kept.push_back(file("keep/" + std::to_string(i) + "/f.txt"));
+    selected.push_back(file("drop/" + std::to_string(i) + "/f.txt"));
+    made.push_back(group(std::to_string(i), {kept.back(), selected.back()}));
+  }
+  store(std::move(made));
+  EXPECT_EQ(handle(selected, "delete"), replied(0, "0.0 KB", 0, {}));
+  for (int i = 0; i < kGroups; ++i) {
+    EXPECT_TRUE(fs::exists(kept[i]) && !fs::exists(selected[i])) << i;
+  }
+}
+
 TEST_F(DuplicateHandling, MoveToAnotherFileSystemNeverCopiesALinksTarget) {
   const testing::TmpfsMount other(scratch_.path() / "other");
   if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;

@@ -69,7 +69,8 @@ DuplicateGroup make_group(std::string key, SizeBucket& bucket, const FileSet& fi
     group.identities.reserve(files.size());
     for (const std::uint32_t file : files) {
       const ListedFile& listed = bucket.identities[file];
-      group.identities.push_back({listed.device, listed.inode, bucket.size});
+      group.identities.push_back(
+          {listed.device, listed.inode, bucket.size, listed.modified_nanoseconds});
     }
   }
   return group;
@@ -445,10 +446,11 @@ void drop_repeated_replaced_paths(SizeBucket& bucket) {
 
 }  // namespace
 
-void SizeMap::add(std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode) {
+void SizeMap::add(std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode,
+                  std::int64_t modified_nanoseconds) {
   auto known = std::find(devices_.begin(), devices_.end(), device);
   if (known == devices_.end()) known = devices_.insert(devices_.end(), device);
-  files_.push_back({size, inode, std::move(path),
+  files_.push_back({size, inode, modified_nanoseconds, std::move(path),
                     static_cast<std::uint32_t>(known - devices_.begin()),
                     static_cast<std::uint32_t>(files_.size())});
 }
@@ -471,7 +473,8 @@ std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
       bucket.identities.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) {
         bucket.paths.push_back(std::move(files[i].path));
-        bucket.identities.push_back({sizes.devices_[files[i].device], files[i].inode});
+        bucket.identities.push_back(
+            {sizes.devices_[files[i].device], files[i].inode, files[i].modified_nanoseconds});
       }
       drop_repeated_replaced_paths(bucket);
       if (bucket.paths.size() >= 2) buckets.push_back(std::move(bucket));

@@ -27,6 +27,7 @@ namespace pairloom::engine {
 struct ListedFile {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::int64_t modified_nanoseconds = 0;
 };
 
 // Files of one size, at least two, in the order the walk found them.
@@ -47,7 +48,8 @@ struct SizeBucket {
 // cheaper than a map of lists for the many sizes that hold a single file.
 class SizeMap {
  public:
-  void add(std::uint64_t size, std::string path, std::uint64_t device = 0, std::uint64_t inode = 0);
+  void add(std::uint64_t size, std::string path, std::uint64_t device = 0, std::uint64_t inode = 0,
+           std::int64_t modified_nanoseconds = 0);
   std::size_t file_count() const { return files_.size(); }
 
  private:
@@ -57,6 +59,7 @@ class SizeMap {
   struct File {
     std::uint64_t size;
     std::uint64_t inode;
+    std::int64_t modified_nanoseconds;
     std::string path;
     std::uint32_t device;      // in `devices_`
     std::uint32_t walk_order;  // like a bucket's file numbers, below 2^32

@@ -15,6 +15,7 @@
 #include "engine/scan_stop.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/directory_walker.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/os_error.hpp"
 #include "platform/utf8.hpp"
 
@@ -42,7 +43,9 @@ std::optional<SizeMap> gather_sizes(const ScanArguments& arguments, const ScanSt
     }
     std::string text =
         is_valid_utf8(entry->path) ? std::move(entry->path) : to_valid_utf8(entry->path);
-    sizes.add(entry->length, std::move(text), entry->device, entry->inode);
+    sizes.add(entry->length, std::move(text), entry->device, entry->inode,
+              platform::nanoseconds_since_epoch(entry->modified_seconds,
+                                                entry->modified_nanoseconds));
   }
   return sizes;
 }

@@ -3,6 +3,7 @@
 // view while a scan runs. Each tree lies in the session's home and is named on
 // the command line, so the view opens on it at start.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
@@ -340,6 +341,38 @@ treeTest(
     assert.deepEqual(filesBelow(root), withoutDuplicates(before, groups));
     const trash = join(s.folders.data, "Trash", "files");
     assert.ok(!existsSync(trash) || readdirSync(trash).length === 0, "nothing went to the trash");
+  },
+);
+
+treeTest(
+  "a file that cannot be deleted stays listed and selected, named with its reason",
+  { fill: (root) => writeTree(root, { "a/one.txt": "same bytes", "b/two.txt": "same bytes", "c/three.txt": "same bytes" }) },
+  async (s, root) => {
+    await scanToEnd(s, "Deep Scan");
+    const checked = () => s.page.getByRole("checkbox", { checked: true }).evaluateAll((boxes) =>
+      boxes.map((box) => box.closest("label").querySelector("[title]").getAttribute("title")));
+    const [locked, deletable] = await checked();
+    // Not even root may delete an immutable file.
+    execFileSync("chattr", ["+i", locked]);
+    try {
+      await button(s, "Move to Bin").click();
+      await s.page.getByRole("menuitemradio", { name: "Permanent Delete" }).click();
+      await button(s, "Remove").click();
+      await s.page.getByRole("button", { name: "Yes, Delete" }).click();
+
+      const report = s.page.getByRole("dialog", { name: "Not quite everything" });
+      await report.getByText("1 file could not be deleted. It is still listed.").waitFor();
+      const named = report.getByRole("list", { name: "Files left in place" }).getByRole("listitem");
+      assert.equal(await named.textContent(), `${locked}Operation not permitted`);
+      await s.screenshot("scan-partial-failure");
+      await report.getByRole("button", { name: "Done" }).click();
+      await s.settled();
+
+      assert.deepEqual(await checked(), [locked]);
+      assert.ok(existsSync(locked) && !existsSync(deletable));
+    } finally {
+      execFileSync("chattr", ["-i", locked]);
+    }
   },
 );
 

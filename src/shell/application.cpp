@@ -2,7 +2,8 @@
 
 namespace pairloom::shell {
 
-Application::Application(std::size_t task_threads) : tasks_(task_threads) {}
+Application::Application(std::size_t task_threads, int task_niceness)
+    : tasks_(task_threads, task_niceness) {}
 
 Application::~Application() = default;
 

@@ -27,7 +27,7 @@ class Window {
 
 class Application {
  public:
-  explicit Application(std::size_t task_threads);
+  explicit Application(std::size_t task_threads, int task_niceness = 0);
   virtual ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;

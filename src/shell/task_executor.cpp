@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -20,13 +22,18 @@ struct TaskExecutor::Pool {
   std::vector<std::thread> threads;
 };
 
-TaskExecutor::TaskExecutor(std::size_t threads) : pool_(std::make_shared<Pool>()) {
+TaskExecutor::TaskExecutor(std::size_t threads, int niceness) : pool_(std::make_shared<Pool>()) {
   const std::size_t count = threads == 0 ? 1 : threads;
   pool_->threads.reserve(count);
   try {
     for (std::size_t i = 0; i < count; ++i) {
       // Each thread keeps the pool alive until it leaves run(): see join().
-      pool_->threads.emplace_back([pool = pool_] { pool->context.run(); });
+      pool_->threads.emplace_back([pool = pool_, niceness] {
+        // Linux keeps a niceness per thread, and the threads a task starts inherit it. Should
+        // it fail, the work runs at the usual priority all the same.
+        if (niceness != 0) static_cast<void>(setpriority(PRIO_PROCESS, 0, niceness));
+        pool->context.run();
+      });
     }
   } catch (const std::system_error& error) {
     pool_->context.stop();

@@ -14,7 +14,8 @@ namespace pairloom::shell {
 class TaskExecutor {
  public:
   // Throws std::system_error when a thread cannot be created; none is left running then.
-  explicit TaskExecutor(std::size_t threads);
+  // A positive niceness lets the threads, and those their tasks start, give way to others.
+  explicit TaskExecutor(std::size_t threads, int niceness = 0);
   ~TaskExecutor();
   TaskExecutor(const TaskExecutor&) = delete;
   TaskExecutor& operator=(const TaskExecutor&) = delete;

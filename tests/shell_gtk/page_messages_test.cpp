@@ -18,15 +18,8 @@ TEST(PageMessages, TextsAreQuotedSoThatTheyStayText) {
   const auto message = nlohmann::json::parse(answer_message(1, false, hostile));
   EXPECT_EQ(message["error"], hostile);
 
-  const std::string script = receive_script(answer_message(1, false, hostile));
-  const std::string prefix = "channel.receive(text); })(";
-  const std::size_t argument = script.find(prefix);
-  ASSERT_NE(argument, std::string::npos);
-  ASSERT_TRUE(script.ends_with(");"));
-  // The whole argument is one JSON string literal holding the message.
-  const std::string literal =
-      script.substr(argument + prefix.size(), script.size() - argument - prefix.size() - 2);
-  EXPECT_EQ(nlohmann::json::parse(literal), answer_message(1, false, hostile));
+  // The message goes to the page as it is, as an argument: it is never parsed as script.
+  EXPECT_EQ(receive_argument(answer_message(1, false, hostile)), answer_message(1, false, hostile));
 }
 
 TEST(PageMessages, InvalidUtf8BecomesReplacementCharacters) {
@@ -34,6 +27,7 @@ TEST(PageMessages, InvalidUtf8BecomesReplacementCharacters) {
                   "b"),
             "\"a\xef\xbf\xbd"
             "b\"");
+  EXPECT_EQ(receive_argument("a\xff"), "a\xef\xbf\xbd");
   const auto message = nlohmann::json::parse(event_message("scan\xc3", "null"));
   EXPECT_EQ(message["event"], "scan\xef\xbf\xbd");
 }

@@ -25,6 +25,10 @@ std::size_t task_threads() {
   return std::max(2u, std::thread::hardware_concurrency());
 }
 
+// A scan keeps every core busy; the window and its page must still get the processor at once
+// to paint and to answer a press.
+constexpr int kTaskNiceness = 10;
+
 std::string not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
@@ -54,7 +58,7 @@ GObjectPtr<GdkPixbuf> make_icon(const config::WindowIcon& icon) {
 
 }  // namespace
 
-DesktopApplication::DesktopApplication() : Application(task_threads()) {}
+DesktopApplication::DesktopApplication() : Application(task_threads(), kTaskNiceness) {}
 
 // The windows go before the web context they were made with.
 DesktopApplication::~DesktopApplication() {

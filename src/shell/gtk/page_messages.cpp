@@ -1,5 +1,7 @@
 #include "shell/gtk/page_messages.hpp"
 
+#include <glib.h>
+
 namespace pairloom::shell::gtk {
 
 std::string channel_script() {
@@ -62,10 +64,19 @@ std::string event_message(std::string_view event, std::string_view payload_json)
   return message;
 }
 
-std::string receive_script(std::string_view message) {
-  return "(function (text) { var channel = window.__PAIRLOOM_IPC__;"
-         " if (channel && typeof channel.receive === \"function\") channel.receive(text); })(" +
-         quote(message) + ");";
+std::string receive_function_body() {
+  return "var channel = window.__PAIRLOOM_IPC__;"
+         " if (channel && typeof channel.receive === \"function\") channel.receive(text);";
+}
+
+std::string receive_argument(std::string_view message) {
+  if (g_utf8_validate_len(message.data(), static_cast<gssize>(message.size()), nullptr)) {
+    return std::string(message);
+  }
+  gchar* valid = g_utf8_make_valid(message.data(), static_cast<gssize>(message.size()));
+  std::string text(valid);
+  g_free(valid);
+  return text;
 }
 
 }  // namespace pairloom::shell::gtk

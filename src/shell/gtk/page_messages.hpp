@@ -25,8 +25,13 @@ std::string answer_message(const nlohmann::json& id, bool ok, std::string_view b
 // {"event":"…","payload":<payload_json>}.
 std::string event_message(std::string_view event, std::string_view payload_json);
 
-// A script that hands the message text to the page's receive function, if it has one.
-std::string receive_script(std::string_view message);
+// The body of a function of one argument, `text`, that hands the message text to the page's
+// receive function, if it has one. The text goes in as an argument rather than as a literal
+// in a script: an answer can be megabytes long, and the page would first parse it as script.
+std::string receive_function_body();
+
+// The argument for receive_function_body: the message as text, invalid UTF-8 made valid.
+std::string receive_argument(std::string_view message);
 
 // A JSON string literal for any text; invalid UTF-8 becomes U+FFFD.
 std::string quote(std::string_view text);

@@ -180,9 +180,15 @@ void ShellWindow::load_page() {
 
 void ShellWindow::deliver(const std::string& message) {
   if (view_ == nullptr) return;
-  const std::string script = receive_script(message);
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  // An argument rather than a script: the page would parse a long answer as script first.
+  static const std::string body = receive_function_body();
+  const std::string text = receive_argument(message);
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "text", g_variant_new_string(text.c_str()));
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), static_cast<gssize>(body.size()), g_variant_dict_end(&arguments),
+      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void ShellWindow::show() {

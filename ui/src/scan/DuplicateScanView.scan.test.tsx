@@ -314,17 +314,34 @@ describe("following a scan", () => {
     else expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
   });
 
-  it("lets the last reply win when events overlap", async () => {
+  it("reloads once more after a reload for the events that came during it", async () => {
     renderScanView();
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.emit("scan_progress");
+    await scan.emit("scan_progress");
+    expect(scan.waiting("get_scan_summary")).toBe(1);
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_summary", summaryOf(2));
     await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_summary", summaryOf(2));
     await scan.reply("get_scan_page", [group("a"), group("b")]);
+    expect(scan.waiting("get_scan_summary")).toBe(0);
     expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
     expect(screen.getAllByText(/^Group \d+$/)).toHaveLength(2);
+  });
+
+  it("drops a live reload that is overtaken by the scan's completion", async () => {
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.emit("scan_complete");
+    await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_summary", summaryOf(2));
+    await scan.reply("get_scan_page", [group("a"), group("b")]);
+    await scan.reply("get_all_duplicates", duplicatesOf([group("a"), group("b")]));
+    expect(scan.waiting("get_scan_page")).toBe(0);
+    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.getAllByRole("checkbox", { checked: true })).toHaveLength(2);
   });
 
   it("stops on request and keeps what has arrived", async () => {

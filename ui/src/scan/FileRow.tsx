@@ -25,11 +25,13 @@ export const FileRow = memo(function FileRow({
   onReveal,
   onShowProperties,
 }: FileRowProps) {
+  // The line's colour is set on every row: a row reused as the last of a card, or the other
+  // way round, would otherwise fade its border colour in with the hover transition.
   return (
     <li
-      className={`group flex items-center gap-2 px-3 transition-colors hover:bg-blue-50/30 ${
+      className={`group flex items-center gap-2 border-mac-gray-border px-3 transition-colors hover:bg-blue-50/30 ${
         // 31 px with the line below, as the list's layout counts it.
-        isLast ? "h-[30px]" : "h-[31px] border-b border-mac-gray-border"
+        isLast ? "h-[30px]" : "h-[31px] border-b"
       }`}
     >
       <label className="flex min-w-0 flex-1 cursor-pointer items-center">

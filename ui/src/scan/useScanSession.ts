@@ -98,9 +98,11 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     [goToPageNumber],
   );
 
-  const loadPage = useCallback(async (page: number) => {
+  /** `isCurrent`, when given, is asked once the page arrives whether it is still wanted. */
+  const loadPage = useCallback(async (page: number, isCurrent: () => boolean = () => true) => {
     try {
       const groups = await getScanPage(page, resultsPageSize, typeFilterRef.current);
+      if (!isCurrent()) return;
       setPageGroups(groups);
       setSelection(preselection(groups));
       setPageError("");
@@ -119,7 +121,14 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   }, []);
 
   useEffect(() => {
-    const onProgress = async () => {
+    // Progress comes faster than a large page is fetched and drawn: one reload runs at a time,
+    // and the events that come meanwhile make one more after it, so the page stays responsive.
+    // A reload still under way when the scan completes is dropped, as its page is stale.
+    let reloading = false;
+    let reloadAgain = false;
+    let completions = 0;
+    const reload = async () => {
+      const completionsAtStart = completions;
       let live: ScanSummary;
       try {
         live = await getScanSummary(typeFilterRef.current);
@@ -127,11 +136,29 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
         console.error("Failed to fetch live summary:", error);
         return;
       }
+      if (completions !== completionsAtStart) return;
       applySummary(live);
-      await loadPage(currentPageRef.current);
+      await loadPage(currentPageRef.current, () => completions === completionsAtStart);
+    };
+    const onProgress = async () => {
+      if (reloading) {
+        reloadAgain = true;
+        return;
+      }
+      reloading = true;
+      try {
+        do {
+          reloadAgain = false;
+          await reload();
+        } while (reloadAgain);
+      } finally {
+        reloading = false;
+      }
     };
 
     const onComplete = async () => {
+      completions += 1;
+      reloadAgain = false;
       setIsScanning(false);
       let final: ScanSummary;
       try {

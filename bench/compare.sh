@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # compare.sh [--cold] DIR: times scan_bench (deep and fast) beside jdupes, rmlint and fdupes
 # on the same tree, runs interleaved; prints the medians, the ratios, the peak memory of
-# scan_bench, and whether the deep mode's groups equal jdupes' groups.
+# scan_bench, and whether the deep mode's groups equal jdupes' groups (as files, not names).
 #
 # Warm cache by default. --cold empties the page cache before every run of every tool
 # (sync; echo 3 > /proc/sys/vm/drop_caches: needs root); the emptying is not timed.
@@ -98,30 +98,40 @@ for mode in deep fast; do
   echo "peak memory of scan_bench --mode $mode: $((kb / 1024)) MB"
 done
 
-# Deep groups against jdupes' groups, both as: paths relative to DIR sorted bytewise and
-# joined by a tab, one group a line, lines sorted bytewise.
+# Deep groups against jdupes' groups. jdupes -H lists every name of a file; the scan lists a
+# file once, by the first name its walk found. So both are compared as files: each group as
+# the sorted device:inode pairs of its paths, one group a line, lines sorted. A file listed
+# twice in one of the scan's groups, or a jdupes group of names of one file alone, shows as
+# a difference.
 "$bench" --mode deep --groups-out "$work/deep.groups" "$dir" >/dev/null
 jdupes -r -H -q -0 "$dir" >"$work/jdupes.raw"
-python3 - "$dir" "$work/jdupes.raw" "$work/jdupes.groups" <<'EOF'
+python3 - "$dir" "$work/deep.groups" "$work/jdupes.raw" "$work/deep.files" "$work/jdupes.files" <<'EOF'
 import os, sys
-root, raw, out = sys.argv[1], sys.argv[2], sys.argv[3]
-prefix = os.fsencode(root.rstrip('/') + '/')
-data = open(raw, 'rb').read()
+root, ours, raw, ours_out, theirs_out = sys.argv[1:6]
+def file_of(path):
+    info = os.lstat(path)
+    return '%d:%d' % (info.st_dev, info.st_ino)
+def write(lines, out):
+    with open(out, 'w') as f:
+        f.writelines(line + '\n' for line in sorted(lines))
 lines = []
-for group in data.split(b'\0\0'):
-    paths = [p for p in group.split(b'\0') if p]
-    if len(paths) < 2:
-        continue
-    rel = sorted(p[len(prefix):] if p.startswith(prefix) else p for p in paths)
-    lines.append(b'\t'.join(rel))
-with open(out, 'wb') as f:
-    f.writelines(line + b'\n' for line in sorted(lines))
+for line in open(ours, 'rb').read().split(b'\n'):
+    if line:
+        lines.append(' '.join(sorted(file_of(os.path.join(os.fsencode(root), p))
+                                     for p in line.split(b'\t'))))
+write(lines, ours_out)
+lines = []
+for group in open(raw, 'rb').read().split(b'\0\0'):
+    files = sorted({file_of(p) for p in group.split(b'\0') if p})
+    if len(files) >= 2:
+        lines.append(' '.join(files))
+write(lines, theirs_out)
 EOF
-count=$(wc -l <"$work/deep.groups")
-if cmp -s "$work/deep.groups" "$work/jdupes.groups"; then
-  echo "deep groups equal jdupes' groups: yes ($count groups)"
+count=$(wc -l <"$work/deep.files")
+if cmp -s "$work/deep.files" "$work/jdupes.files"; then
+  echo "deep groups equal jdupes' groups, names of one file counted once: yes ($count groups)"
 else
-  echo "deep groups equal jdupes' groups: NO (deep $count, jdupes $(wc -l <"$work/jdupes.groups"))"
-  diff "$work/deep.groups" "$work/jdupes.groups" | head -20
+  echo "deep groups equal jdupes' groups: NO (deep $count, jdupes $(wc -l <"$work/jdupes.files"))"
+  diff "$work/deep.files" "$work/jdupes.files" | head -20
   exit 1
 fi

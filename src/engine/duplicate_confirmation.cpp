@@ -418,29 +418,66 @@ class Confirmation {
 
 namespace {
 
-// Names that are not valid UTF-8 reach us with U+FFFD in place of their bad bytes, so two
-// files can share one text, and a real file may bear it too: all of them open that one
-// file. Listing it twice would offer the only copy for removal as its own duplicate.
-void drop_repeated_replaced_paths(SizeBucket& bucket) {
+// Which entries of a bucket name a file that an earlier entry names already. Inode 0 names
+// no file: an identity the walk did not give.
+std::vector<bool> further_names(const std::vector<ListedFile>& identities) {
+  const std::size_t count = identities.size();
+  std::vector<bool> further(count, false);
+  const auto same_file = [](const ListedFile& a, const ListedFile& b) {
+    return a.inode != 0 && a.inode == b.inode && a.device == b.device;
+  };
+  constexpr std::size_t kFewEnoughToCompareAll = 32;
+  if (count <= kFewEnoughToCompareAll) {
+    for (std::size_t i = 1; i < count; ++i) {
+      for (std::size_t j = 0; j < i && !further[i]; ++j) {
+        further[i] = same_file(identities[j], identities[i]);
+      }
+    }
+    return further;
+  }
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+  // By file, and by walk order within one file, so the first of a run is the walk's first.
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const ListedFile& x = identities[a];
+    const ListedFile& y = identities[b];
+    if (x.device != y.device) return x.device < y.device;
+    if (x.inode != y.inode) return x.inode < y.inode;
+    return a < b;
+  });
+  for (std::size_t i = 1; i < count; ++i) {
+    further[order[i]] = same_file(identities[order[i - 1]], identities[order[i]]);
+  }
+  return further;
+}
+
+// Each file of a bucket is listed once. Names of one file (hard links) free nothing when one
+// of them goes, so only the first the walk found stands for the file; the others are no
+// copies of it. Names that are not valid UTF-8 reach us with U+FFFD in place of their bad
+// bytes, so two files can share one text, and a real file may bear it too: all of them open
+// that one file. Listing it twice would offer the only copy for removal as its own duplicate.
+void keep_one_name_per_file(SizeBucket& bucket) {
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::vector<std::string>& paths = bucket.paths;
   std::vector<ListedFile>& identities = bucket.identities;
+  const std::vector<bool> further = further_names(identities);
   std::vector<std::string_view> seen;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!further.empty() && further[i]) continue;
     const bool replaced = paths[i].find(kReplacement) != std::string::npos;
     if (replaced) {
       if (std::find(seen.begin(), seen.end(), paths[i]) != seen.end()) continue;
     }
     if (kept != i) {
       paths[kept] = std::move(paths[i]);
-      identities[kept] = identities[i];
+      if (!identities.empty()) identities[kept] = identities[i];
     }
     if (replaced) seen.push_back(paths[kept]);
     ++kept;
   }
   paths.resize(kept);
-  identities.resize(kept);
+  if (!identities.empty()) identities.resize(kept);
 }
 
 }  // namespace
@@ -473,7 +510,7 @@ std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
         bucket.paths.push_back(std::move(files[i].path));
         bucket.identities.push_back({sizes.devices_[files[i].device], files[i].inode});
       }
-      drop_repeated_replaced_paths(bucket);
+      keep_one_name_per_file(bucket);
       if (bucket.paths.size() >= 2) buckets.push_back(std::move(bucket));
     }
     first = last;

@@ -268,6 +268,31 @@ TEST(KeepMultiFileSizesTest, ListsAReplacedNameOnlyOnceSoAFileIsNeverItsOwnCopy)
   EXPECT_THAT(buckets[0].paths, ElementsAre(replaced + "2", "/d/b"));
 }
 
+TEST(KeepMultiFileSizesTest, ListsTheNamesOfOneFileOnceByTheFirstTheWalkFound) {
+  SizeMap sizes;
+  // Three names of one file and one copy; a file with two names and nothing else.
+  sizes.add(10, "/x/1", 3, 77);
+  sizes.add(20, "/y/1", 3, 88);
+  sizes.add(10, "/x/2", 3, 77);
+  sizes.add(10, "/x/copy", 3, 78);
+  sizes.add(20, "/y/2", 3, 88);
+  sizes.add(10, "/x/3", 3, 77);
+  // Same number on another file system: another file.
+  sizes.add(10, "/mnt/1", 4, 77);
+  auto buckets = keep_multi_file_sizes(std::move(sizes));
+  ASSERT_EQ(buckets.size(), 1u);
+  EXPECT_THAT(buckets[0].paths, ElementsAre("/x/1", "/x/copy", "/mnt/1"));
+
+  // A bucket too large to compare every pair takes the same rule.
+  SizeMap many;
+  for (unsigned i = 0; i < 100; ++i) many.add(5, numbered("/m/", i), 1, 1000 + i % 40);
+  buckets = keep_multi_file_sizes(std::move(many));
+  ASSERT_EQ(buckets.size(), 1u);
+  ASSERT_EQ(buckets[0].paths.size(), 40u);
+  EXPECT_EQ(buckets[0].paths.front(), "/m/0");
+  EXPECT_EQ(buckets[0].paths.back(), "/m/39");
+}
+
 TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream) {
   TempTree tree;
   std::vector<SizeBucket> buckets;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "engine/blake3_hasher.hpp"
 #include "engine/format_size.hpp"
+#include "engine/read_buffer.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/read_only_file.hpp"
 
@@ -122,12 +124,34 @@ std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
   return hasher.finalize();
 }
 
+// Reads from `offset` until `into` is full or the file ends: the number of bytes read.
+Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset, std::span<std::byte> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    auto got = file.read_at(offset + filled, into.subspan(filled));
+    if (!got) return got;
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
+
 // Roughly how much one unit of work reads: small files travel many to a unit, so that the
 // queue is not touched for each of them, while a pass over large files gives each worker
 // its own file.
 constexpr std::uint64_t kUnitBytes = 1048576;
 constexpr std::uint64_t kPerFileBytes = 16384;  // opening and closing, in bytes' worth
 constexpr std::size_t kFilesOpenAhead = 32;
+// Two files alone in a set are compared byte for byte, in segments of this many bytes that
+// workers take one at a time, so that one pair of large files keeps several cores busy.
+constexpr std::uint64_t kSegmentBytes = 16 * 1048576;
+
+// A stretch of a pair of files to compare: [from, to) of the pass's pair `pair`.
+struct Segment {
+  std::uint32_t pair;
+  std::uint64_t from;
+  std::uint64_t to;
+};
 
 // A rough cost of confirming a bucket, so that the longest ones start first.
 std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
@@ -136,21 +160,28 @@ std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
 }
 
 // One bucket while it is being confirmed: the candidate sets of the current pass and what
-// the pass's reads gave, each file's digest in its own slot.
+// the pass's reads gave, each file's digest in its own slot. In the deep mode a digest is
+// needed only to split a set of three or more: a set of two is compared byte for byte
+// over the rest of its files at once.
 struct BucketWork {
   SizeBucket bucket;
   std::vector<FileSet> sets;
   std::uint64_t offset = 0;  // where the current pass's range starts (deep mode)
   FileSet reads;             // the files the current pass reads, set after set
   std::vector<std::optional<Blake3Digest>> digests;  // by place in the bucket
+  std::vector<FileSet> pairs;                        // the current pass's sets of two
+  std::unique_ptr<std::atomic<bool>[]> pair_differs;  // by pair; set once a segment differs
+  std::vector<Segment> segments;                     // of the pairs, pair after pair
+  std::vector<FileSet> confirmed;                    // pairs found equal in full
   std::atomic<std::size_t> unfinished_units{0};
 };
 
-// Some of the reads of one pass of a bucket.
+// Some of the reads of one pass of a bucket, or some of its segments.
 struct Unit {
   std::shared_ptr<BucketWork> work;
   std::size_t first = 0;
   std::size_t count = 0;
+  bool segments = false;
 };
 
 // The confirmation of a list of buckets by any number of workers at once. Each worker takes
@@ -172,17 +203,23 @@ class Confirmation {
   // Returns once every bucket is done, or once the scan was seen stopped.
   void work(GroupSender& sender) {
     const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
-    std::unique_ptr<std::byte[]> buffer;
+    std::optional<ReadBuffer> buffer;
+    std::optional<ReadBuffer> partner;  // the second file of a pair
     std::vector<std::optional<ReadOnlyFile>> opened;
     try {
-      buffer = std::make_unique_for_overwrite<std::byte[]>(buffer_bytes);
+      buffer.emplace(buffer_bytes);
+      if (!fast_) partner.emplace(buffer_bytes);
       opened.reserve(kFilesOpenAhead);
     } catch (const std::exception&) {
       // Out of memory: the other workers take the units.
       return;
     }
     while (std::optional<Unit> unit = take()) {
-      read(*unit, std::span(buffer.get(), buffer_bytes), opened);
+      if (unit->segments) {
+        compare(*unit, buffer->span(), partner->span());
+      } else {
+        read(*unit, buffer->span(), opened);
+      }
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
   }
@@ -237,24 +274,48 @@ class Confirmation {
   // pass ends the one way every pass does.
   void queue_pass(std::shared_ptr<BucketWork> work, bool ahead) {
     work->reads.clear();
-    if (fast_ || work->offset < work->bucket.size) {
+    work->pairs.clear();
+    work->segments.clear();
+    const std::uint64_t size = work->bucket.size;
+    if (fast_ || work->offset < size) {
       for (const FileSet& set : work->sets) {
-        if (set.size() >= 2) work->reads.insert(work->reads.end(), set.begin(), set.end());
+        if (set.size() < 2) continue;
+        if (!fast_ && set.size() == 2) {
+          work->pairs.push_back(set);
+        } else {
+          work->reads.insert(work->reads.end(), set.begin(), set.end());
+        }
       }
     }
-    const std::uint64_t size = work->bucket.size;
+    if (!work->pairs.empty()) {
+      work->pair_differs = std::make_unique<std::atomic<bool>[]>(work->pairs.size());
+      for (std::uint32_t pair = 0; pair < work->pairs.size(); ++pair) {
+        for (std::uint64_t from = work->offset; from < size; from += kSegmentBytes) {
+          work->segments.push_back({pair, from, from + std::min(kSegmentBytes, size - from)});
+        }
+      }
+    }
+    const auto per_unit = [](std::uint64_t bytes_per_item) {
+      return static_cast<std::size_t>(std::max<std::uint64_t>(1, kUnitBytes / bytes_per_item));
+    };
     const std::uint64_t per_read =
         fast_ ? std::min(size, kFastPrefixBytes) : std::min(size - work->offset, kDeepChunkBytes);
-    const std::size_t per_unit = static_cast<std::size_t>(
-        std::max<std::uint64_t>(1, kUnitBytes / (per_read + kPerFileBytes)));
+    const std::size_t reads_per_unit = per_unit(per_read + kPerFileBytes);
+    const std::size_t segments_per_unit = per_unit(
+        2 * (std::min(size - std::min(size, work->offset), kSegmentBytes) + kPerFileBytes));
     const std::size_t reads = work->reads.size();
-    const std::size_t units = std::max<std::size_t>(1, (reads + per_unit - 1) / per_unit);
+    const std::size_t segments = work->segments.size();
+    const std::size_t read_units = (reads + reads_per_unit - 1) / reads_per_unit;
+    const std::size_t segment_units = (segments + segments_per_unit - 1) / segments_per_unit;
+    const std::size_t units = std::max<std::size_t>(1, read_units + segment_units);
     work->unfinished_units = units;
     std::vector<Unit> queued;
     queued.reserve(units);
-    for (std::size_t i = 0; i < units; ++i) {
-      const std::size_t first = i * per_unit;
-      queued.push_back({work, first, std::min(per_unit, reads - std::min(reads, first))});
+    for (std::size_t first = 0; first < segments; first += segments_per_unit) {
+      queued.push_back({work, first, std::min(segments_per_unit, segments - first), true});
+    }
+    for (std::size_t first = 0; first < reads || queued.size() < units; first += reads_per_unit) {
+      queued.push_back({work, first, std::min(reads_per_unit, reads - std::min(reads, first))});
     }
     units_.insert(ahead ? units_.begin() : units_.end(), std::make_move_iterator(queued.begin()),
                   std::make_move_iterator(queued.end()));
@@ -293,13 +354,61 @@ class Confirmation {
 
   // The file of the pass's read `read`; nothing when it cannot be opened.
   static std::optional<ReadOnlyFile> open(const BucketWork& work, std::size_t read) {
+    return open_file(work, work.reads[read]);
+  }
+
+  // The bucket's file `file`; nothing when it cannot be opened.
+  static std::optional<ReadOnlyFile> open_file(const BucketWork& work, std::uint32_t file) {
     try {
-      auto file = ReadOnlyFile::open(work.bucket.paths[work.reads[read]]);
-      if (file) return std::move(*file);
+      auto opened = ReadOnlyFile::open(work.bucket.paths[file]);
+      if (opened) return std::move(*opened);
     } catch (const std::exception&) {
       // Out of memory: this file is not compared.
     }
     return std::nullopt;
+  }
+
+  // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
+  // or read, holds other bytes, or is shorter or longer than the walk saw: such a file is
+  // compared with nothing.
+  void compare(const Unit& unit, std::span<std::byte> one, std::span<std::byte> other) {
+    BucketWork& work = *unit.work;
+    for (std::size_t i = unit.first; i < unit.first + unit.count; ++i) {
+      const Segment& segment = work.segments[i];
+      std::atomic<bool>& differs = work.pair_differs[segment.pair];
+      if (stop_.stop_requested()) return;
+      if (differs.load(std::memory_order_relaxed)) continue;
+      if (!segment_matches(work, segment, differs, one, other)) differs.store(true);
+    }
+  }
+
+  bool segment_matches(BucketWork& work, const Segment& segment, const std::atomic<bool>& differs,
+                       std::span<std::byte> one, std::span<std::byte> other) {
+    const FileSet& pair = work.pairs[segment.pair];
+    std::optional<ReadOnlyFile> first = open_file(work, pair[0]);
+    std::optional<ReadOnlyFile> second = open_file(work, pair[1]);
+    if (!first || !second) return false;
+    const std::uint64_t size = work.bucket.size;
+    if (!first->cached_at(segment.from)) {
+      first->will_read(segment.from, segment.to - segment.from);
+      second->will_read(segment.from, segment.to - segment.from);
+    }
+    for (std::uint64_t at = segment.from; at < segment.to;) {
+      // Another segment found a difference, or the scan stopped: nothing more to learn.
+      if (stop_.stop_requested() || differs.load(std::memory_order_relaxed)) return true;
+      const std::uint64_t wanted = std::min(kDeepChunkBytes, segment.to - at);
+      // The read that ends the files asks for one byte more: one that comes means the file
+      // has grown since the walk.
+      const auto asked = static_cast<std::size_t>(at + wanted == size ? wanted + 1 : wanted);
+      auto got_one = read_fully(*first, at, one.first(asked));
+      auto got_other = read_fully(*second, at, other.first(asked));
+      if (!got_one || !got_other || *got_one != wanted || *got_other != wanted) return false;
+      if (std::memcmp(one.data(), other.data(), static_cast<std::size_t>(wanted)) != 0) {
+        return false;
+      }
+      at += wanted;
+    }
+    return true;
   }
 
   // A file that could not be opened has no content to compare: it takes no part.
@@ -368,15 +477,19 @@ class Confirmation {
     return batch;
   }
 
-  // Splits each candidate set by the pass's digests. True when another pass is due;
-  // otherwise `batch` holds the groups, if any set is left.
+  // Keeps the pairs found equal and splits each larger candidate set by the pass's
+  // digests. True when another pass is due; otherwise `batch` holds the groups, if any set
+  // is left.
   static bool narrow(BucketWork& work, std::optional<Batch>& batch) {
     SizeBucket& bucket = work.bucket;
     if (work.offset < bucket.size) {
+      for (std::size_t pair = 0; pair < work.pairs.size(); ++pair) {
+        if (!work.pair_differs[pair].load()) work.confirmed.push_back(std::move(work.pairs[pair]));
+      }
       std::vector<FileSet> next_sets;
       std::vector<Keyed> keyed;
       for (const FileSet& set : work.sets) {
-        if (set.size() < 2) continue;
+        if (set.size() < 3) continue;
         keyed.clear();
         for (const std::uint32_t file : set) {
           if (work.digests[file]) keyed.push_back({*work.digests[file], file});
@@ -386,17 +499,19 @@ class Confirmation {
         });
       }
       work.sets = std::move(next_sets);
-      if (work.sets.empty()) return false;
-      if (bucket.size - work.offset > kDeepChunkBytes) {
+      if (!work.sets.empty() && bucket.size - work.offset > kDeepChunkBytes) {
         work.offset += kDeepChunkBytes;
         return true;
       }
     }
+    if (work.sets.empty() && work.confirmed.empty()) return false;
     batch.emplace();
-    batch->reserve(work.sets.size());
+    batch->reserve(work.confirmed.size() + work.sets.size());
     const std::string size_text = std::to_string(bucket.size);
-    for (const FileSet& set : work.sets) {
-      batch->push_back(make_group(size_text + "_" + bucket.paths[set.front()], bucket, set));
+    for (const std::vector<FileSet>* sets : {&work.confirmed, &work.sets}) {
+      for (const FileSet& set : *sets) {
+        batch->push_back(make_group(size_text + "_" + bucket.paths[set.front()], bucket, set));
+      }
     }
     return false;
   }

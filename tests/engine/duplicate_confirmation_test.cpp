@@ -185,6 +185,38 @@ TEST(ConfirmDuplicatesTest, DeepModeDropsAFileWhoseSizeChangedSinceTheWalk) {
   EXPECT_THAT(confirm({3000, {whole, shrunk}}, "deep"), IsEmpty());
 }
 
+// Two files alone in a set are compared byte for byte over all their ranges, which
+// several workers may share; a difference anywhere, or a file grown since the walk, parts
+// them.
+TEST(ConfirmDuplicatesTest, DeepModeComparesAPairOfLargeFilesInFull) {
+  TempTree tree;
+  const std::uint64_t size = 17 * kMiB + 3;
+  const std::string content = pattern_bytes(size, 50);
+  const std::string original = tree.write("original", content);
+  struct Case {
+    const char* name;
+    std::uint64_t changed_at;  // size: unchanged
+    bool grouped;
+  };
+  for (const Case c : {Case{"copy", size, true}, Case{"first byte", 0, false},
+                       Case{"middle", 9 * kMiB + 17, false}, Case{"last byte", size - 1, false}}) {
+    std::string other = content;
+    if (c.changed_at < size) other[c.changed_at] ^= 1;
+    const std::string path = tree.write(c.name, other);
+    const auto groups = files_of(confirm({size, {original, path}}, "deep"));
+    if (c.grouped) {
+      EXPECT_THAT(groups, ElementsAre(ElementsAre(original, path))) << c.name;
+    } else {
+      EXPECT_THAT(groups, IsEmpty()) << c.name;
+    }
+  }
+  const std::string grown = tree.write("grown", content + "x");
+  EXPECT_THAT(confirm({size, {original, grown}}, "deep"), IsEmpty());
+  const auto batches = confirm({size, {original, tree.path("copy")}}, "deep");
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0][0].hash_or_name, std::to_string(size) + "_" + original);
+}
+
 TEST(ConfirmDuplicatesTest, DeepModeDropsAFileThatCannotBeOpenedAndMayLeaveNoGroup) {
   TempTree tree;
   const std::string content = pattern_bytes(4000, 30);

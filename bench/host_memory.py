@@ -9,7 +9,8 @@ asks for scan_complete, starts the scan with advanced_scan and waits for scan_co
 sampling the process's resident size every 5 ms. Prints one JSON line: the scan's seconds,
 the process's peak (VmHWM, MB) at scan_complete, the highest sample over the scan's first
 90 % and over its last 10 % (an end-of-scan spike shows as the second above the first),
-and the host's resident size before the scan. --read-back then reads every group as
+the highest sample in each tenth of the scan (the shape of its memory), and the host's
+resident size before the scan. --read-back then reads every group as
 get_scan_page JSON, as the page's Select All does, and adds the peak after it.
 """
 import argparse
@@ -109,6 +110,10 @@ def main():
         sampler.join()
 
         cut = started + 0.9 * (ended - started)
+        tenths = [0] * 10
+        for t, kb in samples:
+            tenth = min(9, max(0, int(10 * (t - started) / (ended - started))))
+            tenths[tenth] = max(tenths[tenth], kb)
         early = max([kb for t, kb in samples if t < cut] or [0])
         late = max([kb for t, kb in samples if t >= cut] or [0])
         report = {
@@ -118,6 +123,7 @@ def main():
             "peak_vmhwm_mb": round(peak_kb / 1024, 1),
             "highest_first_90_percent_mb": round(early / 1024, 1),
             "highest_last_10_percent_mb": round(late / 1024, 1),
+            "highest_by_tenth_mb": [round(kb / 1024) for kb in tenths],
         }
         if options.read_back:
             page, groups = 1, 0

@@ -38,43 +38,48 @@ struct Selection {
   std::vector<std::vector<KnownFile>> kept;
 };
 
-std::optional<engine::FileIdentity> identity_at(const engine::DuplicateGroup& group,
+std::optional<engine::FileIdentity> identity_at(const engine::ScanResults& results,
+                                                const engine::StoredGroup& group,
                                                 std::size_t index) {
-  if (group.identities.size() != group.files.size()) return std::nullopt;
-  return group.identities[index];
+  return results.identity(group.files[index]);
 }
 
 // The selected paths whose first group passes the filter, in the request's order; a path
 // given twice is taken twice. Called with the store locked.
 Selection collect_selected(const engine::ScanResults& results, const DuplicateRequest& request) {
   struct Place {
-    const engine::DuplicateGroup* group;
+    const engine::StoredGroup* group;
     std::size_t index;
   };
-  // Each path to the first group holding it, so that the lookup costs one pass over the store.
-  std::unordered_map<std::string_view, Place> first_place;
+  // Each requested path to the first group holding it, so that the lookup costs one pass
+  // over the store; the store keeps no text of its paths, so each is made once here.
+  std::unordered_map<std::string_view, std::optional<Place>> first_place;
+  for (const auto& path : request.paths) first_place.try_emplace(path);
   for (const auto& group : results.groups) {
-    for (std::size_t i = 0; i < group.files.size(); ++i)
-      first_place.try_emplace(group.files[i], Place{&group, i});
+    for (std::size_t i = 0; i < group.files.size(); ++i) {
+      const auto found = first_place.find(results.path(group.files[i]));
+      if (found != first_place.end() && !found->second) found->second = Place{&group, i};
+    }
   }
   const std::unordered_set<std::string_view> requested(request.paths.begin(), request.paths.end());
-  std::unordered_map<const engine::DuplicateGroup*, std::size_t> kept_of_group;
+  std::unordered_map<const engine::StoredGroup*, std::size_t> kept_of_group;
 
   Selection selection{results.root, {}, {}};
   for (const auto& path : request.paths) {
     const auto found = first_place.find(path);
-    if (found == first_place.end()) continue;
-    const auto& [group, index] = found->second;
-    if (!engine::group_matches_file_types(*group, request.file_types)) continue;
-    SelectedFile selected{{path, identity_at(*group, index)}, kNoComparison};
+    if (found == first_place.end() || !found->second) continue;
+    const auto& [group, index] = *found->second;
+    if (!engine::group_matches_file_types(results, *group, request.file_types)) continue;
+    SelectedFile selected{{path, identity_at(results, *group, index)}, kNoComparison};
     // A fast scan compared only the start of larger files: the rest is compared now.
     if (results.fast_mode && group->file_size > engine::kFastPrefixBytes) {
       auto [slot, added] = kept_of_group.try_emplace(group, selection.kept.size());
       if (added) {
         auto& kept = selection.kept.emplace_back();
         for (std::size_t i = 0; i < group->files.size(); ++i) {
-          if (!requested.contains(group->files[i])) {
-            kept.push_back({group->files[i], identity_at(*group, i)});
+          std::string other = results.path(group->files[i]);
+          if (!requested.contains(other)) {
+            kept.push_back({std::move(other), identity_at(results, *group, i)});
           }
         }
       }
@@ -133,29 +138,23 @@ bool handle_one(const Selection& selection, const SelectedFile& selected,
 }
 
 // Called with the store locked: drops the gone paths, recomputes the wasted sizes and drops
-// the groups left with fewer than two files, keeping the order of the rest. The identities
-// stay beside their paths.
+// the groups left with fewer than two files, keeping the order of the rest.
 void prune_groups(engine::ScanResults& results, const std::vector<std::string>& gone) {
+  if (gone.empty()) return;
   const std::unordered_set<std::string_view> gone_set(gone.begin(), gone.end());
   for (auto& group : results.groups) {
-    const bool with_identities = group.identities.size() == group.files.size();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < group.files.size(); ++i) {
-      if (gone_set.contains(group.files[i])) continue;
-      if (kept != i) {
-        group.files[kept] = std::move(group.files[i]);
-        if (with_identities) group.identities[kept] = group.identities[i];
-      }
-      ++kept;
+      if (gone_set.contains(results.path(group.files[i]))) continue;
+      group.files[kept++] = group.files[i];
     }
     group.files.resize(kept);
-    if (with_identities) group.identities.resize(kept);
     if (group.files.size() >= 2) {
       group.total_wasted_size = group.file_size * (group.files.size() - 1);
       group.sizeStr = format_size(group.total_wasted_size);
     }
   }
-  std::erase_if(results.groups, [](const engine::DuplicateGroup& g) { return g.files.size() < 2; });
+  std::erase_if(results.groups, [](const engine::StoredGroup& g) { return g.files.size() < 2; });
 }
 
 // The requested paths still listed, each once, in the request's order. Called with the
@@ -165,8 +164,9 @@ std::vector<std::string> still_listed(const engine::ScanResults& results,
   std::unordered_set<std::string_view> requested(paths.begin(), paths.end());
   std::unordered_set<std::string_view> listed;
   for (const auto& group : results.groups) {
-    for (const auto& file : group.files) {
-      if (requested.contains(file)) listed.insert(file);
+    for (const auto file : group.files) {
+      const auto found = requested.find(results.path(file));
+      if (found != requested.end()) listed.insert(*found);
     }
   }
   std::vector<std::string> failed;

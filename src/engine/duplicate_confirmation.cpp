@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "engine/blake3_hasher.hpp"
+#include "engine/folder_cache.hpp"
 #include "engine/format_size.hpp"
 #include "engine/read_buffer.hpp"
 #include "engine/work_pool.hpp"
@@ -25,13 +26,18 @@ namespace {
 
 using platform::ReadOnlyFile;
 
-// A file of the bucket by its place in the bucket, with the digest of its range.
-struct Keyed {
-  Blake3Digest digest;
-  std::uint32_t file;
-};
-
 using FileSet = std::vector<std::uint32_t>;
+using Digests = std::vector<std::optional<Blake3Digest>>;  // by place in the bucket
+// The deep mode only tells ranges apart and never shows a digest: half of one serves, in
+// half the room, for buckets of a million files.
+using RangeKey = std::array<std::uint8_t, 16>;
+using RangeKeys = std::vector<std::optional<RangeKey>>;  // by place in the bucket
+
+RangeKey range_key(const Blake3Digest& digest) {
+  RangeKey key;
+  std::copy_n(digest.begin(), key.size(), key.begin());
+  return key;
+}
 
 std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
@@ -40,40 +46,65 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return a * b;
 }
 
-// Splits keyed files into runs of one digest, each in bucket order, and hands every run of
-// two or more to `take`.
-template <class Take>
-void for_each_shared_digest(std::vector<Keyed>& keyed, Take&& take) {
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const Keyed& a, const Keyed& b) { return a.digest < b.digest; });
-  for (std::size_t first = 0; first < keyed.size();) {
+// The files that have a key, in the order of their keys, equal keys in bucket order. Many
+// files are first spread over bins by two bytes of their key, which digests spread evenly,
+// so that only the files of one bin are sorted together.
+template <class Key>
+FileSet sorted_by_key(const std::vector<std::optional<Key>>& keys, const FileSet& files) {
+  FileSet keyed;
+  for (const std::uint32_t file : files) {
+    if (keys[file]) keyed.push_back(file);
+  }
+  const auto less = [&](std::uint32_t a, std::uint32_t b) { return *keys[a] < *keys[b]; };
+  constexpr std::size_t kFewEnoughForOneSort = 4096;
+  if (keyed.size() < kFewEnoughForOneSort) {
+    std::stable_sort(keyed.begin(), keyed.end(), less);
+    return keyed;
+  }
+  const auto bin = [&](std::uint32_t file) {
+    const Key& key = *keys[file];
+    return (static_cast<std::size_t>(key[0]) << 8) | key[1];
+  };
+  std::vector<std::uint32_t> next(65536 + 1, 0);
+  for (const std::uint32_t file : keyed) ++next[bin(file) + 1];
+  for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+  std::vector<std::uint32_t> bounds = next;
+  FileSet sorted(keyed.size());
+  for (const std::uint32_t file : keyed) sorted[next[bin(file)]++] = file;
+  FileSet().swap(keyed);
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    if (bounds[i + 1] - bounds[i] >= 2) {
+      std::stable_sort(sorted.begin() + bounds[i], sorted.begin() + bounds[i + 1], less);
+    }
+  }
+  return sorted;
+}
+
+// Splits the files that have a key into runs of one key, each in bucket order, and hands
+// every run of two or more to `take`.
+template <class Key, class Take>
+void for_each_shared_key(const std::vector<std::optional<Key>>& keys, const FileSet& files,
+                         Take&& take) {
+  const FileSet sorted = sorted_by_key(keys, files);
+  for (std::size_t first = 0; first < sorted.size();) {
     std::size_t last = first + 1;
-    while (last < keyed.size() && keyed[last].digest == keyed[first].digest) ++last;
+    while (last < sorted.size() && *keys[sorted[last]] == *keys[sorted[first]]) ++last;
     if (last - first >= 2) {
-      FileSet files;
-      files.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) files.push_back(keyed[i].file);
-      take(keyed[first].digest, std::move(files));
+      take(*keys[sorted[first]], FileSet(sorted.begin() + static_cast<std::ptrdiff_t>(first),
+                                         sorted.begin() + static_cast<std::ptrdiff_t>(last)));
     }
     first = last;
   }
 }
 
-DuplicateGroup make_group(std::string key, SizeBucket& bucket, const FileSet& files) {
-  DuplicateGroup group;
+StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet& files) {
+  StoredGroup group;
   group.hash_or_name = std::move(key);
   group.file_size = bucket.size;
   group.total_wasted_size = saturating_multiply(bucket.size, files.size() - 1);
   group.sizeStr = format_size(group.total_wasted_size);
   group.files.reserve(files.size());
-  for (const std::uint32_t file : files) group.files.push_back(std::move(bucket.paths[file]));
-  if (!bucket.identities.empty()) {
-    group.identities.reserve(files.size());
-    for (const std::uint32_t file : files) {
-      const ListedFile& listed = bucket.identities[file];
-      group.identities.push_back({listed.device, listed.inode, bucket.size});
-    }
-  }
+  for (const std::uint32_t file : files) group.files.push_back(bucket.ids[file]);
   return group;
 }
 
@@ -87,9 +118,14 @@ std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byt
   return hasher.finalize();
 }
 
+// How much the deep mode reads at once: a range is read in a few such reads, each fed to the
+// hasher or compared while it is still in the processor's cache, and a worker's buffers
+// stay small.
+constexpr std::uint64_t kReadBytes = 256 * 1024;
+
 // The digest of one range of a file: up to kDeepChunkBytes from `offset`, never beyond the
 // size the walk saw. Nothing when the file cannot be read, or when the range ends the file
-// and the file goes on beyond it. `buffer` holds kDeepChunkBytes + 1 bytes.
+// and the file goes on beyond it. `buffer` holds kReadBytes + 1 bytes.
 std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
                                          std::uint64_t offset, std::span<std::byte> buffer,
                                          const ScanStopToken& stop) {
@@ -101,7 +137,7 @@ std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
     if (stop.stop_requested()) break;
     const std::uint64_t remainder = size - offset - chunk;
     if (remainder == 0) break;
-    const std::uint64_t wanted = std::min(kDeepChunkBytes - chunk, remainder);
+    const std::uint64_t wanted = std::min({kDeepChunkBytes - chunk, remainder, kReadBytes});
     // A read that would end the range at the walk's size asks for one byte more, so that
     // the same read tells whether the file has grown.
     const std::uint64_t asked = wanted == remainder ? wanted + 1 : wanted;
@@ -156,7 +192,7 @@ struct Segment {
 // A rough cost of confirming a bucket, so that the longest ones start first.
 std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
   const std::uint64_t read = fast ? std::min(bucket.size, kFastPrefixBytes) : bucket.size;
-  return saturating_multiply(bucket.paths.size(), read + kPerFileBytes);
+  return saturating_multiply(bucket.ids.size(), read + kPerFileBytes);
 }
 
 // One bucket while it is being confirmed: the candidate sets of the current pass and what
@@ -168,7 +204,8 @@ struct BucketWork {
   std::vector<FileSet> sets;
   std::uint64_t offset = 0;  // where the current pass's range starts (deep mode)
   FileSet reads;             // the files the current pass reads, set after set
-  std::vector<std::optional<Blake3Digest>> digests;  // by place in the bucket
+  Digests digests;  // fast mode
+  RangeKeys keys;   // deep mode
   std::vector<FileSet> pairs;                        // the current pass's sets of two
   std::unique_ptr<std::atomic<bool>[]> pair_differs;  // by pair; set once a segment differs
   std::vector<Segment> segments;                     // of the pairs, pair after pair
@@ -202,10 +239,11 @@ class Confirmation {
 
   // Returns once every bucket is done, or once the scan was seen stopped.
   void work(GroupSender& sender) {
-    const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
+    const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kReadBytes + 1;
     std::optional<ReadBuffer> buffer;
     std::optional<ReadBuffer> partner;  // the second file of a pair
     std::vector<std::optional<ReadOnlyFile>> opened;
+    FolderCache folders;
     try {
       buffer.emplace(buffer_bytes);
       if (!fast_) partner.emplace(buffer_bytes);
@@ -216,9 +254,9 @@ class Confirmation {
     }
     while (std::optional<Unit> unit = take()) {
       if (unit->segments) {
-        compare(*unit, buffer->span(), partner->span());
+        compare(*unit, buffer->span(), partner->span(), folders);
       } else {
-        read(*unit, buffer->span(), opened);
+        read(*unit, buffer->span(), opened, folders);
       }
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
@@ -258,10 +296,14 @@ class Confirmation {
   void start(SizeBucket bucket) {
     try {
       auto work = std::make_shared<BucketWork>();
-      FileSet every_file(bucket.paths.size());
+      FileSet every_file(bucket.ids.size());
       for (std::uint32_t file = 0; file < every_file.size(); ++file) every_file[file] = file;
       work->sets.push_back(std::move(every_file));
-      work->digests.resize(bucket.paths.size());
+      if (fast_) {
+        work->digests.resize(bucket.ids.size());
+      } else {
+        work->keys.resize(bucket.ids.size());
+      }
       work->bucket = std::move(bucket);
       queue_pass(std::move(work), false);
       ++open_buckets_;
@@ -326,7 +368,7 @@ class Confirmation {
   // time before any is read, so that the disk has them all to fetch at once. Whether the
   // cache is cold is judged by the first file of each such batch.
   void read(const Unit& unit, std::span<std::byte> buffer,
-            std::vector<std::optional<ReadOnlyFile>>& opened) {
+            std::vector<std::optional<ReadOnlyFile>>& opened, FolderCache& folders) {
     BucketWork& work = *unit.work;
     const std::uint64_t length = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
     const std::size_t end = unit.first + unit.count;
@@ -336,7 +378,7 @@ class Confirmation {
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
         if (stop_.stop_requested()) return;
-        std::optional<ReadOnlyFile> file = open(work, i);
+        std::optional<ReadOnlyFile> file = open_file(work, work.reads[i], folders);
         if (i == first && file && last - first > 1) cold = !file->cached_at(work.offset);
         if (!cold) {
           digest(work, i, file, buffer);
@@ -352,15 +394,11 @@ class Confirmation {
     }
   }
 
-  // The file of the pass's read `read`; nothing when it cannot be opened.
-  static std::optional<ReadOnlyFile> open(const BucketWork& work, std::size_t read) {
-    return open_file(work, work.reads[read]);
-  }
-
   // The bucket's file `file`; nothing when it cannot be opened.
-  static std::optional<ReadOnlyFile> open_file(const BucketWork& work, std::uint32_t file) {
+  static std::optional<ReadOnlyFile> open_file(const BucketWork& work, std::uint32_t file,
+                                               FolderCache& folders) {
     try {
-      auto opened = ReadOnlyFile::open(work.bucket.paths[file]);
+      auto opened = folders.open(*work.bucket.files, work.bucket.ids[file]);
       if (opened) return std::move(*opened);
     } catch (const std::exception&) {
       // Out of memory: this file is not compared.
@@ -371,22 +409,24 @@ class Confirmation {
   // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
   // or read, holds other bytes, or is shorter or longer than the walk saw: such a file is
   // compared with nothing.
-  void compare(const Unit& unit, std::span<std::byte> one, std::span<std::byte> other) {
+  void compare(const Unit& unit, std::span<std::byte> one, std::span<std::byte> other,
+               FolderCache& folders) {
     BucketWork& work = *unit.work;
     for (std::size_t i = unit.first; i < unit.first + unit.count; ++i) {
       const Segment& segment = work.segments[i];
       std::atomic<bool>& differs = work.pair_differs[segment.pair];
       if (stop_.stop_requested()) return;
       if (differs.load(std::memory_order_relaxed)) continue;
-      if (!segment_matches(work, segment, differs, one, other)) differs.store(true);
+      if (!segment_matches(work, segment, differs, one, other, folders)) differs.store(true);
     }
   }
 
   bool segment_matches(BucketWork& work, const Segment& segment, const std::atomic<bool>& differs,
-                       std::span<std::byte> one, std::span<std::byte> other) {
+                       std::span<std::byte> one, std::span<std::byte> other,
+                       FolderCache& folders) {
     const FileSet& pair = work.pairs[segment.pair];
-    std::optional<ReadOnlyFile> first = open_file(work, pair[0]);
-    std::optional<ReadOnlyFile> second = open_file(work, pair[1]);
+    std::optional<ReadOnlyFile> first = open_file(work, pair[0], folders);
+    std::optional<ReadOnlyFile> second = open_file(work, pair[1], folders);
     if (!first || !second) return false;
     const std::uint64_t size = work.bucket.size;
     if (!first->cached_at(segment.from)) {
@@ -396,7 +436,7 @@ class Confirmation {
     for (std::uint64_t at = segment.from; at < segment.to;) {
       // Another segment found a difference, or the scan stopped: nothing more to learn.
       if (stop_.stop_requested() || differs.load(std::memory_order_relaxed)) return true;
-      const std::uint64_t wanted = std::min(kDeepChunkBytes, segment.to - at);
+      const std::uint64_t wanted = std::min(kReadBytes, segment.to - at);
       // The read that ends the files asks for one byte more: one that comes means the file
       // has grown since the walk.
       const auto asked = static_cast<std::size_t>(at + wanted == size ? wanted + 1 : wanted);
@@ -414,12 +454,19 @@ class Confirmation {
   // A file that could not be opened has no content to compare: it takes no part.
   void digest(BucketWork& work, std::size_t read, std::optional<ReadOnlyFile>& file,
               std::span<std::byte> buffer) {
-    std::optional<Blake3Digest>& digest = work.digests[work.reads[read]];
-    digest.reset();
+    const std::uint32_t place = work.reads[read];
+    if (fast_) {
+      work.digests[place].reset();
+    } else {
+      work.keys[place].reset();
+    }
     if (!file) return;
     try {
-      digest = fast_ ? digest_prefix(*file, buffer)
-                     : digest_range(*file, work.bucket.size, work.offset, buffer, stop_);
+      if (fast_) {
+        work.digests[place] = digest_prefix(*file, buffer);
+      } else if (auto digest = digest_range(*file, work.bucket.size, work.offset, buffer, stop_)) {
+        work.keys[place] = range_key(*digest);
+      }
     } catch (const std::exception&) {
       // Out of memory: this file is not compared.
     }
@@ -464,14 +511,9 @@ class Confirmation {
   }
 
   static Batch fast_batch(BucketWork& work) {
-    std::vector<Keyed> keyed;
-    keyed.reserve(work.reads.size());
-    for (const std::uint32_t file : work.reads) {
-      if (work.digests[file]) keyed.push_back({*work.digests[file], file});
-    }
     Batch batch;
     const std::string size_text = std::to_string(work.bucket.size);
-    for_each_shared_digest(keyed, [&](const Blake3Digest& digest, FileSet files) {
+    for_each_shared_key(work.digests, work.reads, [&](const Blake3Digest& digest, FileSet files) {
       batch.push_back(make_group(size_text + "_" + to_hex(digest), work.bucket, files));
     });
     return batch;
@@ -486,23 +528,22 @@ class Confirmation {
       for (std::size_t pair = 0; pair < work.pairs.size(); ++pair) {
         if (!work.pair_differs[pair].load()) work.confirmed.push_back(std::move(work.pairs[pair]));
       }
+      // What a bucket of a million files no longer needs goes before more is taken.
+      FileSet().swap(work.reads);
       std::vector<FileSet> next_sets;
-      std::vector<Keyed> keyed;
-      for (const FileSet& set : work.sets) {
+      for (FileSet& set : work.sets) {
         if (set.size() < 3) continue;
-        keyed.clear();
-        for (const std::uint32_t file : set) {
-          if (work.digests[file]) keyed.push_back({*work.digests[file], file});
-        }
-        for_each_shared_digest(keyed, [&](const Blake3Digest&, FileSet files) {
+        for_each_shared_key(work.keys, set, [&](const RangeKey&, FileSet files) {
           next_sets.push_back(std::move(files));
         });
+        FileSet().swap(set);
       }
       work.sets = std::move(next_sets);
       if (!work.sets.empty() && bucket.size - work.offset > kDeepChunkBytes) {
         work.offset += kDeepChunkBytes;
         return true;
       }
+      RangeKeys().swap(work.keys);
     }
     if (work.sets.empty() && work.confirmed.empty()) return false;
     batch.emplace();
@@ -510,7 +551,7 @@ class Confirmation {
     const std::string size_text = std::to_string(bucket.size);
     for (const std::vector<FileSet>* sets : {&work.confirmed, &work.sets}) {
       for (const FileSet& set : *sets) {
-        batch->push_back(make_group(size_text + "_" + bucket.paths[set.front()], bucket, set));
+        batch->push_back(make_group(size_text + "_" + bucket.path(set.front()), bucket, set));
       }
     }
     return false;
@@ -533,19 +574,29 @@ class Confirmation {
 
 namespace {
 
-// Which entries of a bucket name a file that an earlier entry names already. Inode 0 names
-// no file: an identity the walk did not give.
-std::vector<bool> further_names(const std::vector<ListedFile>& identities) {
-  const std::size_t count = identities.size();
-  std::vector<bool> further(count, false);
-  const auto same_file = [](const ListedFile& a, const ListedFile& b) {
-    return a.inode != 0 && a.inode == b.inode && a.device == b.device;
+// Which files of a bucket are a file that an earlier one is already. Inode 0 names no
+// file: an identity the walk did not give.
+std::vector<bool> further_names(const ScannedFiles& files, const std::vector<ScannedFiles::Id>& all) {
+  std::vector<bool> further(all.size(), false);
+  // Only files that may have other names need looking at: usually none.
+  std::vector<std::uint32_t> places;
+  for (std::uint32_t i = 0; i < all.size(); ++i) {
+    if (files.may_have_other_names(all[i])) places.push_back(i);
+  }
+  std::vector<ScannedFiles::Id> ids;
+  ids.reserve(places.size());
+  for (const std::uint32_t place : places) ids.push_back(all[place]);
+  const std::size_t count = ids.size();
+  const auto same_file = [&](ScannedFiles::Id a, ScannedFiles::Id b) {
+    const platform::FileIdentity x = files.identity(a);
+    const platform::FileIdentity y = files.identity(b);
+    return x.inode != 0 && x.inode == y.inode && x.device == y.device;
   };
   constexpr std::size_t kFewEnoughToCompareAll = 32;
   if (count <= kFewEnoughToCompareAll) {
     for (std::size_t i = 1; i < count; ++i) {
-      for (std::size_t j = 0; j < i && !further[i]; ++j) {
-        further[i] = same_file(identities[j], identities[i]);
+      for (std::size_t j = 0; j < i && !further[places[i]]; ++j) {
+        further[places[i]] = same_file(ids[j], ids[i]);
       }
     }
     return further;
@@ -554,14 +605,14 @@ std::vector<bool> further_names(const std::vector<ListedFile>& identities) {
   for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
   // By file, and by walk order within one file, so the first of a run is the walk's first.
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const ListedFile& x = identities[a];
-    const ListedFile& y = identities[b];
+    const platform::FileIdentity x = files.identity(ids[a]);
+    const platform::FileIdentity y = files.identity(ids[b]);
     if (x.device != y.device) return x.device < y.device;
     if (x.inode != y.inode) return x.inode < y.inode;
     return a < b;
   });
   for (std::size_t i = 1; i < count; ++i) {
-    further[order[i]] = same_file(identities[order[i - 1]], identities[order[i]]);
+    further[places[order[i]]] = same_file(ids[order[i - 1]], ids[order[i]]);
   }
   return further;
 }
@@ -572,61 +623,58 @@ std::vector<bool> further_names(const std::vector<ListedFile>& identities) {
 // bytes, so two files can share one text, and a real file may bear it too: all of them open
 // that one file. Listing it twice would offer the only copy for removal as its own duplicate.
 void keep_one_name_per_file(SizeBucket& bucket) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::vector<std::string>& paths = bucket.paths;
-  std::vector<ListedFile>& identities = bucket.identities;
-  const std::vector<bool> further = further_names(identities);
-  std::vector<std::string_view> seen;
+  const ScannedFiles& files = *bucket.files;
+  std::vector<ScannedFiles::Id>& ids = bucket.ids;
+  const std::vector<bool> further = further_names(files, ids);
+  std::vector<std::string> seen;
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!further.empty() && further[i]) continue;
-    const bool replaced = paths[i].find(kReplacement) != std::string::npos;
-    if (replaced) {
-      if (std::find(seen.begin(), seen.end(), paths[i]) != seen.end()) continue;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (further[i]) continue;
+    if (files.path_has_replacement(ids[i])) {
+      std::string path = files.path(ids[i]);
+      if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+      seen.push_back(std::move(path));
     }
-    if (kept != i) {
-      paths[kept] = std::move(paths[i]);
-      if (!identities.empty()) identities[kept] = identities[i];
-    }
-    if (replaced) seen.push_back(paths[kept]);
-    ++kept;
+    ids[kept++] = ids[i];
   }
-  paths.resize(kept);
-  if (!identities.empty()) identities.resize(kept);
+  ids.resize(kept);
 }
 
 }  // namespace
 
-void SizeMap::add(std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode) {
-  auto known = std::find(devices_.begin(), devices_.end(), device);
-  if (known == devices_.end()) known = devices_.insert(devices_.end(), device);
-  files_.push_back({size, inode, std::move(path),
-                    static_cast<std::uint32_t>(known - devices_.begin()),
-                    static_cast<std::uint32_t>(files_.size())});
+SizeBucket::SizeBucket(std::uint64_t size_, const std::vector<std::string>& paths) : size(size_) {
+  auto own = std::make_shared<ScannedFiles>();
+  ids.reserve(paths.size());
+  for (const std::string& path : paths) ids.push_back(own->add_path(path, {0, 0, size}));
+  files = std::move(own);
 }
 
-std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
-  // By size, and by walk order within a size; in place, as a list of millions of files
-  // would take much room a second time.
-  std::vector<SizeMap::File>& files = sizes.files_;
-  std::sort(files.begin(), files.end(), [](const SizeMap::File& a, const SizeMap::File& b) {
-    return a.size != b.size ? a.size < b.size : a.walk_order < b.walk_order;
-  });
+std::vector<std::string> SizeBucket::paths() const {
+  std::vector<std::string> texts;
+  texts.reserve(ids.size());
+  for (const ScannedFiles::Id id : ids) texts.push_back(files->path(id));
+  return texts;
+}
+
+std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles> files) {
+  // By size, and by walk order (the files' numbers) within a size.
+  const std::size_t count = files->file_count();
+  std::vector<std::pair<std::uint64_t, ScannedFiles::Id>> order;
+  order.reserve(count);
+  for (ScannedFiles::Id id = 0; id < count; ++id) order.emplace_back(files->size(id), id);
+  sort_in_parallel(order);
 
   std::vector<SizeBucket> buckets;
-  for (std::size_t first = 0; first < files.size();) {
+  for (std::size_t first = 0; first < order.size();) {
     std::size_t last = first + 1;
-    while (last < files.size() && files[last].size == files[first].size) ++last;
+    while (last < order.size() && order[last].first == order[first].first) ++last;
     if (last - first >= 2) {
-      SizeBucket bucket{files[first].size, {}, {}};
-      bucket.paths.reserve(last - first);
-      bucket.identities.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) {
-        bucket.paths.push_back(std::move(files[i].path));
-        bucket.identities.push_back({sizes.devices_[files[i].device], files[i].inode});
-      }
+      std::vector<ScannedFiles::Id> ids;
+      ids.reserve(last - first);
+      for (std::size_t i = first; i < last; ++i) ids.push_back(order[i].second);
+      SizeBucket bucket{order[first].first, files, std::move(ids)};
       keep_one_name_per_file(bucket);
-      if (bucket.paths.size() >= 2) buckets.push_back(std::move(bucket));
+      if (bucket.ids.size() >= 2) buckets.push_back(std::move(bucket));
     }
     first = last;
   }

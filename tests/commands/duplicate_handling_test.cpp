@@ -73,10 +73,11 @@ class DuplicateHandling : public ::testing::Test {
   }
 
   void store(std::vector<DuplicateGroup> groups, bool fast_mode = false) {
-    state_.results = engine::ScanResults{std::move(groups), scratch_.path().string(), fast_mode};
+    state_.results =
+        engine::ScanResults::from_records(std::move(groups), scratch_.path().string(), fast_mode);
   }
 
-  const std::vector<DuplicateGroup>& groups() const { return state_.results->groups; }
+  std::vector<DuplicateGroup> groups() const { return state_.results->records(); }
   Paths files_of(std::size_t group) const { return groups().at(group).files; }
 
   HandledDuplicates handle(Paths paths, std::string action,

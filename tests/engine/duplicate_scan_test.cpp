@@ -54,9 +54,9 @@ TEST(ProgressThrottleTest, IsDueOnlyAfterMoreThan250WholeMilliseconds) {
 
 TEST(SortGroupsByWasteTest, PutsTheLargestFirstAndKeepsTheMergeOrderOfEqualSizes) {
   constexpr std::uint64_t kMB = 1048576;
-  std::vector<DuplicateGroup> groups = {{"first", 5 * kMB, 5 * kMB, "5.0 MB", {"a", "b"}, {}},
-                                        {"small", kMB, kMB, "1024.0 KB", {"c", "d"}, {}},
-                                        {"second", 5 * kMB, 5 * kMB, "5.0 MB", {"e", "f"}, {}}};
+  std::vector<StoredGroup> groups = {{"first", 5 * kMB, 5 * kMB, "5.0 MB", {0, 1}},
+                                     {"small", kMB, kMB, "1024.0 KB", {2, 3}},
+                                     {"second", 5 * kMB, 5 * kMB, "5.0 MB", {4, 5}}};
   sort_groups_by_waste(groups);
   std::vector<std::string> keys;
   for (const auto& group : groups) keys.push_back(group.hash_or_name);
@@ -405,8 +405,8 @@ TEST(DuplicateScanTest, AThreadThatCannotStartGivesTheSystemsTextAfterTheStoreWa
   auto app = std::make_shared<RecordingApplication>();
   {
     std::lock_guard lock(app->scanner().mutex);
-    app->scanner().results.emplace();
-    app->scanner().results->groups.push_back(DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}, {}});
+    app->scanner().results =
+        ScanResults::from_records({DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}, {}}});
   }
   app->cancel().value.store(true);
   ScanOptions failing = options();

@@ -243,7 +243,7 @@ class Confirmation {
     std::optional<ReadBuffer> buffer;
     std::optional<ReadBuffer> partner;  // the second file of a pair
     std::vector<std::optional<ReadOnlyFile>> opened;
-    FolderCache folders;
+    FolderCache& folders = folders_;
     try {
       buffer.emplace(buffer_bytes);
       if (!fast_) partner.emplace(buffer_bytes);
@@ -559,6 +559,7 @@ class Confirmation {
 
   std::vector<SizeBucket> buckets_;
   std::vector<std::pair<std::uint64_t, std::size_t>> order_;  // cost, bucket; largest first
+  FolderCache folders_;
   const bool fast_;
   const ScanStopToken& stop_;
 

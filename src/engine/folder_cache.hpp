@@ -1,14 +1,14 @@
-// FolderCache: a worker's open folders of a scan, so that each file is opened by its name in
-// its folder, not by resolving its whole path again. Holds a few folders, letting go of the
-// one used least recently; a folder missing from it is opened below its nearest held
-// ancestor. Belongs to one thread.
+// FolderCache: the folders a job's workers hold open, so that each file is opened by its
+// name in its folder rather than by resolving its whole path again. Shared by the workers:
+// one set of open folders serves them all, within one bound whatever the number of
+// workers. A folder is opened by its whole path the first time a file in it is wanted.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/scanned_files.hpp"
 #include "platform/read_only_file.hpp"
@@ -18,28 +18,30 @@ namespace pairloom::engine {
 
 class FolderCache {
  public:
-  // At least two.
-  explicit FolderCache(std::size_t capacity = 64) : capacity_(std::max<std::size_t>(capacity, 2)) {}
+  explicit FolderCache(std::size_t capacity = 512) : capacity_(capacity) {}
 
   // Where its folder cannot be held open, the file is opened by its whole path.
   Result<platform::ReadOnlyFile> open(const ScannedFiles& files, ScannedFiles::Id file);
 
  private:
-  struct Held {
+  struct Key {
+    const ScannedFiles* files;
     ScannedFiles::Id folder;
-    std::uint64_t used;
-    platform::FolderHandle handle;
+    bool operator==(const Key&) const = default;
   };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<const void*>()(key.files) ^ (std::size_t{key.folder} * 0x9E3779B97F4A7C15u);
+    }
+  };
+  // A handle stays open while a worker opens a file in it, even if the cache lets it go.
+  using Handle = std::shared_ptr<const platform::FolderHandle>;
 
-  const platform::FolderHandle* find(ScannedFiles::Id folder);
-  const platform::FolderHandle* hold(const ScannedFiles& files, ScannedFiles::Id folder);
-  const platform::FolderHandle* keep(ScannedFiles::Id folder, platform::FolderHandle handle);
+  Handle hold(const ScannedFiles& files, ScannedFiles::Id folder);
 
-  std::size_t capacity_;
-  const ScannedFiles* files_ = nullptr;  // whose folders are held
-  // Each where it stays until let go, so that a handle found is not moved by keeping another.
-  std::vector<std::unique_ptr<Held>> held_;
-  std::uint64_t clock_ = 0;
+  const std::size_t capacity_;
+  std::mutex mutex_;
+  std::unordered_map<Key, Handle, KeyHash> held_;
 };
 
 }  // namespace pairloom::engine

@@ -123,13 +123,13 @@ std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byt
 // stay small.
 constexpr std::uint64_t kReadBytes = 256 * 1024;
 
-// The digest of one range of a file: up to kDeepChunkBytes from `offset`, never beyond the
-// size the walk saw. Nothing when the file cannot be read, or when the range ends the file
-// and the file goes on beyond it. `buffer` holds kReadBytes + 1 bytes.
-std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
-                                         std::uint64_t offset, std::span<std::byte> buffer,
-                                         const ScanStopToken& stop) {
-  Blake3Hasher hasher;
+// Reads one range of a file: up to kDeepChunkBytes from `offset`, never beyond the size the
+// walk saw, handing each piece read to `feed`. False when the file cannot be read, or when
+// the range ends the file and the file goes on beyond it. `buffer` holds kReadBytes + 1
+// bytes.
+template <class Feed>
+bool read_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
+                std::span<std::byte> buffer, const ScanStopToken& stop, Feed&& feed) {
   std::uint64_t chunk = 0;
   // Whether the last read came short of the end of what it asked for: the end of the file.
   bool reached_end = false;
@@ -144,20 +144,54 @@ std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
     // A file that cannot be read cannot be compared: it takes no further part, so that two
     // unreadable files never meet on the digest of what little was read.
     auto got = file.read_at(offset + chunk, buffer.first(static_cast<std::size_t>(asked)));
-    if (!got) return std::nullopt;
-    if (*got > wanted) return std::nullopt;  // grown since the walk
+    if (!got) return false;
+    if (*got > wanted) return false;  // grown since the walk
     reached_end = *got < asked;
     if (*got == 0) break;
-    hasher.update(buffer.first(*got));
+    feed(buffer.first(*got));
     chunk += *got;
   }
   // Bytes past the size the walk saw mean the file has grown since: what was added is
   // compared with nothing, so the file takes no further part.
   if (offset + chunk == size && !reached_end && !stop.stop_requested()) {
     auto beyond = file.read_at(size, buffer.first(1));
-    if (!beyond || *beyond != 0) return std::nullopt;
+    if (!beyond || *beyond != 0) return false;
+  }
+  return true;
+}
+
+// The digest of what read_range reads (of fewer bytes where the file has shrunk).
+std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
+                                         std::uint64_t offset, std::span<std::byte> buffer,
+                                         const ScanStopToken& stop) {
+  Blake3Hasher hasher;
+  if (!read_range(file, size, offset, buffer, stop,
+                  [&](std::span<const std::byte> piece) { hasher.update(piece); })) {
+    return std::nullopt;
   }
   return hasher.finalize();
+}
+
+// The deep mode's key of a range: a range shorter than a key is its own key, its bytes and
+// their number, which needs no hashing; a longer one gives half its digest. The files of one
+// pass of a bucket all take the same way.
+std::optional<RangeKey> key_of_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
+                                     std::span<std::byte> buffer, const ScanStopToken& stop) {
+  if (size - offset < RangeKey().size()) {
+    RangeKey key{};
+    std::size_t filled = 0;
+    if (!read_range(file, size, offset, buffer, stop, [&](std::span<const std::byte> piece) {
+          std::memcpy(key.data() + filled, piece.data(), piece.size());
+          filled += piece.size();
+        })) {
+      return std::nullopt;
+    }
+    key.back() = static_cast<std::uint8_t>(filled);
+    return key;
+  }
+  const auto digest = digest_range(file, size, offset, buffer, stop);
+  if (!digest) return std::nullopt;
+  return range_key(*digest);
 }
 
 // Reads from `offset` until `into` is full or the file ends: the number of bytes read.
@@ -464,8 +498,8 @@ class Confirmation {
     try {
       if (fast_) {
         work.digests[place] = digest_prefix(*file, buffer);
-      } else if (auto digest = digest_range(*file, work.bucket.size, work.offset, buffer, stop_)) {
-        work.keys[place] = range_key(*digest);
+      } else {
+        work.keys[place] = key_of_range(*file, work.bucket.size, work.offset, buffer, stop_);
       }
     } catch (const std::exception&) {
       // Out of memory: this file is not compared.

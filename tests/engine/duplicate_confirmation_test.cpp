@@ -205,6 +205,12 @@ TEST(ConfirmDuplicatesTest, DeepModeDropsAFileWhoseSizeChangedSinceTheWalk) {
   const std::string whole = tree.write("whole", common);
   const std::string shrunk = tree.write("shrunk", common.substr(0, 2000));
   EXPECT_THAT(confirm({3000, {whole, shrunk}}, "deep"), IsEmpty());
+  // Files shorter than a digest are compared by their bytes: still with their number.
+  const std::string tiny = tree.write("tiny", std::string("ab\0", 3));
+  const std::string tiny_shrunk = tree.write("tiny-shrunk", "ab");
+  const std::string tiny_copy = tree.write("tiny-copy", std::string("ab\0", 3));
+  EXPECT_THAT(files_of(confirm({3, {tiny, tiny_shrunk, tiny_copy}}, "deep")),
+              ElementsAre(ElementsAre(tiny, tiny_copy)));
 }
 
 // Two files alone in a set are compared byte for byte over all their ranges, which

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # compare.sh [--cold] [--make SHAPE] DIR: times scan_bench's scan (deep and fast) beside
 # jdupes, rmlint and fdupes on the same tree, runs interleaved; prints the medians of wall
-# time and CPU time, the ratios, the peak memory of scan_bench, the read-back of every
-# group as page JSON (apart from the scan), and whether the deep mode's groups equal
-# jdupes' groups (as files, not names).
+# time and CPU time, the ratios, the peak memory of scan_bench and of the headless host
+# (host_memory.py), the read-back of every group as page JSON (apart from the scan), and
+# whether the deep mode's groups equal jdupes' groups (as files, not names).
 #
 # scan_bench runs with --scan-only: the process ends at scan_complete, so its wall time, CPU
 # time and peak memory are the scan's, as the peers' are theirs.
@@ -132,6 +132,11 @@ for mode in deep fast; do
   kb=$(/usr/bin/time -f %M "$bench" --scan-only --mode "$mode" "$dir" 2>&1 >/dev/null | tail -1)
   echo "peak memory of scan_bench --mode $mode: $((kb / 1024)) MB"
 done
+host=$(dirname "$bench")/pairloom-headless
+if [[ -x $host ]]; then
+  echo "the headless host through a deep scan (peak as VmHWM, and by tenth of the scan):"
+  echo "  $(python3 "$here/host_memory.py" --host "$host" "$dir")"
+fi
 
 # Deep groups against jdupes' groups. jdupes -H lists every name of a file; the scan lists a
 # file once, by the first name its walk found. So both are compared as files: each group as

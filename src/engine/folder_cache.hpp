@@ -1,14 +1,16 @@
 // FolderCache: the folders a job's workers hold open, so that each file is opened by its
 // name in its folder rather than by resolving its whole path again. Shared by the workers:
 // one set of open folders serves them all, within one bound whatever the number of
-// workers. A folder is opened by its whole path the first time a file in it is wanted.
+// workers, and stays open until the job ends, so that finding a held folder takes no lock.
+// A folder is opened by its whole path the first time a file in it is wanted; past the
+// bound, files are opened by their whole paths.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/scanned_files.hpp"
 #include "platform/read_only_file.hpp"
@@ -18,30 +20,32 @@ namespace pairloom::engine {
 
 class FolderCache {
  public:
-  explicit FolderCache(std::size_t capacity = 512) : capacity_(capacity) {}
+  explicit FolderCache(std::size_t capacity = 512) : capacity_(capacity) {
+    tables_.reserve(kMostTables);
+  }
 
-  // Where its folder cannot be held open, the file is opened by its whole path.
   Result<platform::ReadOnlyFile> open(const ScannedFiles& files, ScannedFiles::Id file);
 
  private:
-  struct Key {
+  // The slots of one table's folders, by folder number.
+  struct Slots {
     const ScannedFiles* files;
-    ScannedFiles::Id folder;
-    bool operator==(const Key&) const = default;
+    std::unique_ptr<std::atomic<const platform::FolderHandle*>[]> held;
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const {
-      return std::hash<const void*>()(key.files) ^ (std::size_t{key.folder} * 0x9E3779B97F4A7C15u);
-    }
-  };
-  // A handle stays open while a worker opens a file in it, even if the cache lets it go.
-  using Handle = std::shared_ptr<const platform::FolderHandle>;
 
-  Handle hold(const ScannedFiles& files, ScannedFiles::Id folder);
+  std::atomic<const platform::FolderHandle*>* slot(const ScannedFiles& files,
+                                                   ScannedFiles::Id folder);
+  const platform::FolderHandle* hold(const ScannedFiles& files, ScannedFiles::Id folder);
+
+  // Past this many tables in one job, files are opened by their whole paths.
+  static constexpr std::size_t kMostTables = 64;
 
   const std::size_t capacity_;
-  std::mutex mutex_;
-  std::unordered_map<Key, Handle, KeyHash> held_;
+  std::mutex mutex_;  // for the two lists below
+  std::vector<Slots> tables_;  // a scan's buckets share one table; buckets made alone do not
+  std::vector<std::unique_ptr<platform::FolderHandle>> handles_;
+  // Where the last table's slots are, read without the lock.
+  std::atomic<const Slots*> last_{nullptr};
 };
 
 }  // namespace pairloom::engine

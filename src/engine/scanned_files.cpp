@@ -18,15 +18,18 @@ void append_name(std::string& path, std::string_view name) {
 }  // namespace
 
 ScannedFiles::Text ScannedFiles::store_text(std::string_view text) {
-  if (text_blocks_.empty() || text_room_ - text_used_ < text.size()) {
-    text_room_ = std::max(kTextBlockBytes, text.size());
+  // Each text is followed by a NUL, so that a name goes to the system as it is stored.
+  if (text_blocks_.empty() || text_room_ - text_used_ < text.size() + 1) {
+    text_room_ = std::max(kTextBlockBytes, text.size() + 1);
     text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(text_room_));
     text_used_ = 0;
   }
-  std::memcpy(text_blocks_.back().get() + text_used_, text.data(), text.size());
+  char* place = text_blocks_.back().get() + text_used_;
+  std::memcpy(place, text.data(), text.size());
+  place[text.size()] = '\0';
   const Text stored{(static_cast<std::uint64_t>(text_blocks_.size() - 1) << 32) | text_used_,
                     static_cast<std::uint32_t>(text.size())};
-  text_used_ += text.size();
+  text_used_ += text.size() + 1;
   return stored;
 }
 

@@ -54,6 +54,8 @@ class ScannedFiles {
   std::string folder_path(Id folder) const;
 
   Id folder_of(Id file) const { return files_[file].folder; }
+  std::size_t folder_count() const { return folders_.size(); }
+  // Followed by a NUL in memory: name(file).data() is the name as a C string.
   std::string_view name(Id file) const;
   // The folder's parent (kNoFolder for a folder given whole) and its name.
   Id parent_of(Id folder) const { return folders_[folder].parent; }

@@ -39,8 +39,8 @@ class ReadOnlyFile {
   // path longer than the system takes in one call is opened a part at a time, with the
   // same meaning.
   static Result<ReadOnlyFile> open(const std::string& path);
-  // The file `name` in `folder`; a name that is now a link is not followed.
-  static Result<ReadOnlyFile> open_in(const FolderHandle& folder, const std::string& name);
+  // The file `name` (a C string) in `folder`; a name that is now a link is not followed.
+  static Result<ReadOnlyFile> open_in(const FolderHandle& folder, const char* name);
 
   ~ReadOnlyFile();
   ReadOnlyFile(ReadOnlyFile&& other) noexcept;

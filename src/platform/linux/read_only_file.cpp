@@ -79,8 +79,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
   return *this;
 }
 
-Result<ReadOnlyFile> ReadOnlyFile::open_in(const FolderHandle& folder, const std::string& name) {
-  const int fd = open_retrying(static_cast<int>(folder.handle_), name.c_str(), kReadFlags | O_NOFOLLOW);
+Result<ReadOnlyFile> ReadOnlyFile::open_in(const FolderHandle& folder, const char* name) {
+  const int fd = open_retrying(static_cast<int>(folder.handle_), name, kReadFlags | O_NOFOLLOW);
   if (fd < 0) return os_failure(errno);
   return ReadOnlyFile(fd);
 }

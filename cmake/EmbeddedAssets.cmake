@@ -1,13 +1,12 @@
 # The page build and the asset embedder: the page (ui/) is built with Vite and every file
 # of its output goes into a generated source of pairloom_config. The page's packages come
-# from scripts/install-deps (npm ci).
+# from scripts/install-deps (npm ci), and so does the Node that runs them (NodeTools.cmake).
 set(PAIRLOOM_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
 set(PAIRLOOM_ASSETS_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
 
 if(NOT EXISTS ${PAIRLOOM_UI_DIR}/package.json)
   message(FATAL_ERROR "The page project ui/ is missing")
 endif()
-find_program(NPM_PROGRAM npm REQUIRED)
 set(PAIRLOOM_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
 file(GLOB_RECURSE ui_inputs CONFIGURE_DEPENDS ${PAIRLOOM_UI_DIR}/src/* ${PAIRLOOM_UI_DIR}/public/*)
 file(GLOB ui_project_files CONFIGURE_DEPENDS
@@ -15,7 +14,7 @@ file(GLOB ui_project_files CONFIGURE_DEPENDS
 set(ui_build_stamp ${CMAKE_BINARY_DIR}/ui-dist.stamp)
 # Built into the build folder, so that two build trees never share one output folder.
 add_custom_command(OUTPUT ${ui_build_stamp}
-  COMMAND ${NPM_PROGRAM} run build --silent -- --outDir ${PAIRLOOM_UI_DIST} --emptyOutDir
+  COMMAND ${PAIRLOOM_NODE_ENV} npm run build --silent -- --outDir ${PAIRLOOM_UI_DIST} --emptyOutDir
   COMMAND ${CMAKE_COMMAND} -E touch ${ui_build_stamp}
   WORKING_DIRECTORY ${PAIRLOOM_UI_DIR}
   DEPENDS ${ui_inputs} ${ui_project_files}

@@ -34,6 +34,8 @@ function(pairloom_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main pairloom_warnings)
   include(GoogleTest)
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
+  # A parameterised case is known by the name its suite gives it: a printed parameter holds
+  # raw bytes, pointers included, and would rename the test with every build.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES LABELS native TIMEOUT 120)
 endfunction()

@@ -38,6 +38,7 @@ TEST(AssetRequest, TheApplicationPageRefersToThisBuildsScriptAndStyle) {
 }
 
 struct RequestCase {
+  const char* name;
   std::string request;
   std::string served_key;
   std::string_view content_type;
@@ -59,43 +60,47 @@ std::string without_leading_slash(const std::string& key) {
 
 INSTANTIATE_TEST_SUITE_P(
     EmbeddedTable, AssetRequestRule,
-    testing::Values(RequestCase{"/", "/index.html", "text/html"},
-                    RequestCase{"", "/index.html", "text/html"},
-                    RequestCase{"/index.html", "/index.html", "text/html"},
-                    RequestCase{"/index", "/index.html", "text/html"},
-                    RequestCase{"/index/", "/index.html", "text/html"},
-                    RequestCase{"/splashscreen.html", "/splashscreen.html", "text/html"},
-                    RequestCase{"/splashscreen", "/splashscreen.html", "text/html"},
-                    RequestCase{kScript, kScript, "text/javascript"},
-                    RequestCase{kStyle, kStyle, "text/css"},
-                    RequestCase{without_leading_slash(kScript), kScript, "text/javascript"},
-                    RequestCase{"/eject.svg", "/eject.svg", "image/svg+xml"},
-                    RequestCase{"/settings.svg", "/settings.svg", "image/svg+xml"},
-                    RequestCase{"/junk.svg", "/junk.svg", "image/svg+xml"},
-                    RequestCase{"/icon.png", "/icon.png", "image/png"},
-                    RequestCase{"/splash.png", "/splash.png", "image/png"},
-                    // Missing paths fall back to the application page, typed by its bytes...
-                    RequestCase{"/pictures/missing.png", "/index.html", "text/html"},
-                    RequestCase{"/no-such-page", "/index.html", "text/html"},
-                    RequestCase{"/assets/", "/index.html", "text/html"},
-                    // ...except that an ".svg" ending decides the type before the bytes are seen.
-                    RequestCase{"/missing.svg", "/index.html", "image/svg+xml"},
-                    // Percent-encoding, separators, "." and "..".
-                    RequestCase{"/icon%2Epng", "/icon.png", "image/png"},
-                    RequestCase{"/%69%63%6f%6E.png", "/icon.png", "image/png"},
-                    RequestCase{"/./icon.png", "/icon.png", "image/png"},
-                    RequestCase{"//icon.png", "/icon.png", "image/png"},
-                    RequestCase{"\\icon.png", "/icon.png", "image/png"},
-                    RequestCase{"/assets\\" + kScript.substr(8), kScript, "text/javascript"},
-                    RequestCase{"/assets/../icon.png", "/index.html", "text/html"},
-                    RequestCase{"/../icon.png", "/index.html", "text/html"},
-                    RequestCase{"/%2e%2e/icon.png", "/index.html", "text/html"},
-                    // Invalid UTF-8 after decoding becomes U+FFFD; a bad escape stays as it is.
-                    RequestCase{"/%ff.png", "/index.html", "text/html"},
-                    RequestCase{"/icon%zz.png", "/index.html", "text/html"},
-                    // Keys are case-sensitive.
-                    RequestCase{"/Icon.png", "/index.html", "text/html"},
-                    RequestCase{"/INDEX.HTML", "/index.html", "text/html"}));
+    testing::Values(
+        RequestCase{"Root", "/", "/index.html", "text/html"},
+        RequestCase{"Empty", "", "/index.html", "text/html"},
+        RequestCase{"IndexPage", "/index.html", "/index.html", "text/html"},
+        RequestCase{"IndexWithoutEnding", "/index", "/index.html", "text/html"},
+        RequestCase{"IndexAsFolder", "/index/", "/index.html", "text/html"},
+        RequestCase{"SplashPage", "/splashscreen.html", "/splashscreen.html", "text/html"},
+        RequestCase{"SplashWithoutEnding", "/splashscreen", "/splashscreen.html", "text/html"},
+        RequestCase{"Script", kScript, kScript, "text/javascript"},
+        RequestCase{"Style", kStyle, kStyle, "text/css"},
+        RequestCase{"ScriptWithoutLeadingSlash", without_leading_slash(kScript), kScript,
+                    "text/javascript"},
+        RequestCase{"EjectPicture", "/eject.svg", "/eject.svg", "image/svg+xml"},
+        RequestCase{"SettingsPicture", "/settings.svg", "/settings.svg", "image/svg+xml"},
+        RequestCase{"JunkPicture", "/junk.svg", "/junk.svg", "image/svg+xml"},
+        RequestCase{"Icon", "/icon.png", "/icon.png", "image/png"},
+        RequestCase{"SplashPicture", "/splash.png", "/splash.png", "image/png"},
+        // Missing paths fall back to the application page, typed by its bytes...
+        RequestCase{"MissingPicture", "/pictures/missing.png", "/index.html", "text/html"},
+        RequestCase{"MissingPage", "/no-such-page", "/index.html", "text/html"},
+        RequestCase{"AssetsFolder", "/assets/", "/index.html", "text/html"},
+        // ...except that an ".svg" ending decides the type before the bytes are seen.
+        RequestCase{"MissingSvg", "/missing.svg", "/index.html", "image/svg+xml"},
+        // Percent-encoding, separators, "." and "..".
+        RequestCase{"EncodedDot", "/icon%2Epng", "/icon.png", "image/png"},
+        RequestCase{"EncodedName", "/%69%63%6f%6E.png", "/icon.png", "image/png"},
+        RequestCase{"DotComponent", "/./icon.png", "/icon.png", "image/png"},
+        RequestCase{"DoubleSlash", "//icon.png", "/icon.png", "image/png"},
+        RequestCase{"Backslash", "\\icon.png", "/icon.png", "image/png"},
+        RequestCase{"BackslashInScriptPath", "/assets\\" + kScript.substr(8), kScript,
+                    "text/javascript"},
+        RequestCase{"ParentOfAssets", "/assets/../icon.png", "/index.html", "text/html"},
+        RequestCase{"ParentOfRoot", "/../icon.png", "/index.html", "text/html"},
+        RequestCase{"EncodedParent", "/%2e%2e/icon.png", "/index.html", "text/html"},
+        // Invalid UTF-8 after decoding becomes U+FFFD; a bad escape stays as it is.
+        RequestCase{"InvalidUtf8", "/%ff.png", "/index.html", "text/html"},
+        RequestCase{"BadEscape", "/icon%zz.png", "/index.html", "text/html"},
+        // Keys are case-sensitive.
+        RequestCase{"CapitalisedIcon", "/Icon.png", "/index.html", "text/html"},
+        RequestCase{"CapitalisedPage", "/INDEX.HTML", "/index.html", "text/html"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AssetKey, JoinsComponentsAndKeepsParentReferences) {
   EXPECT_EQ(asset_key("a/b"), "/a/b");

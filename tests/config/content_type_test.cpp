@@ -1,5 +1,6 @@
 #include "config/content_type.hpp"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Anything else, and no ending at all, is served as a page.
         TypeCase{".DS_Store", "\0\0\0\1Bud1"sv, "text/html"},
         TypeCase{"archive.zzz", "data", "text/html"}, TypeCase{"README", "data", "text/html"},
-        TypeCase{"folder.d/file", "data", "text/html"}));
+        TypeCase{"folder.d/file", "data", "text/html"}),
+    // Each case is named by its path, spelled with the letters and digits a test name allows.
+    [](const auto& test) {
+      std::string name(test.param.path);
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
 
 TEST(SniffContentType, RequiresATagToEndBeforeTheNextCharacter) {
   EXPECT_EQ(sniff_content_type(bytes_of("<p>x</p>")), "text/html");

@@ -288,7 +288,7 @@ class Confirmation {
     }
     while (std::optional<Unit> unit = take()) {
       if (unit->segments) {
-        compare(*unit, buffer->span(), partner->span(), folders);
+        compare(*unit, buffer->span(), partner->span(), folders, opened);
       } else {
         read(*unit, buffer->span(), opened, folders);
       }
@@ -442,31 +442,62 @@ class Confirmation {
 
   // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
   // or read, holds other bytes, or is shorter or longer than the walk saw: such a file is
-  // compared with nothing.
+  // compared with nothing. With a cold cache, the pairs of a unit are opened and announced
+  // to the system some at a time before any is compared, as read() does with single files.
   void compare(const Unit& unit, std::span<std::byte> one, std::span<std::byte> other,
-               FolderCache& folders) {
+               FolderCache& folders, std::vector<std::optional<ReadOnlyFile>>& opened) {
     BucketWork& work = *unit.work;
-    for (std::size_t i = unit.first; i < unit.first + unit.count; ++i) {
-      const Segment& segment = work.segments[i];
-      std::atomic<bool>& differs = work.pair_differs[segment.pair];
-      if (stop_.stop_requested()) return;
-      if (differs.load(std::memory_order_relaxed)) continue;
-      if (!segment_matches(work, segment, differs, one, other, folders)) differs.store(true);
+    const std::size_t end = unit.first + unit.count;
+    constexpr std::size_t kPairsOpenAhead = kFilesOpenAhead / 2;
+    for (std::size_t first = unit.first; first < end; first += kPairsOpenAhead) {
+      const std::size_t last = std::min(end, first + kPairsOpenAhead);
+      opened.clear();
+      bool cold = false;
+      for (std::size_t i = first; i < last; ++i) {
+        if (stop_.stop_requested()) return;
+        const Segment& segment = work.segments[i];
+        const FileSet& pair = work.pairs[segment.pair];
+        std::optional<ReadOnlyFile> a;
+        std::optional<ReadOnlyFile> b;
+        if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
+          a = open_file(work, pair[0], folders);
+          b = open_file(work, pair[1], folders);
+        }
+        if (i == first && a && last - first > 1) cold = !a->cached_at(segment.from);
+        if (!cold) {
+          compare_segment(work, segment, a, b, one, other);
+          continue;
+        }
+        for (std::optional<ReadOnlyFile>* file : {&a, &b}) {
+          if (*file) (*file)->will_read(segment.from, segment.to - segment.from);
+          opened.push_back(std::move(*file));
+        }
+      }
+      for (std::size_t i = first; i < first + opened.size() / 2; ++i) {
+        if (stop_.stop_requested()) return;
+        const std::size_t at = 2 * (i - first);
+        compare_segment(work, work.segments[i], opened[at], opened[at + 1], one, other);
+      }
     }
   }
 
-  bool segment_matches(BucketWork& work, const Segment& segment, const std::atomic<bool>& differs,
-                       std::span<std::byte> one, std::span<std::byte> other,
-                       FolderCache& folders) {
-    const FileSet& pair = work.pairs[segment.pair];
-    std::optional<ReadOnlyFile> first = open_file(work, pair[0], folders);
-    std::optional<ReadOnlyFile> second = open_file(work, pair[1], folders);
-    if (!first || !second) return false;
-    const std::uint64_t size = work.bucket.size;
-    if (!first->cached_at(segment.from)) {
-      first->will_read(segment.from, segment.to - segment.from);
-      second->will_read(segment.from, segment.to - segment.from);
+  // Files of a pair that cannot be opened were not: nothing when the pair already differs.
+  void compare_segment(BucketWork& work, const Segment& segment,
+                       std::optional<ReadOnlyFile>& first, std::optional<ReadOnlyFile>& second,
+                       std::span<std::byte> one, std::span<std::byte> other) {
+    std::atomic<bool>& differs = work.pair_differs[segment.pair];
+    if (differs.load(std::memory_order_relaxed)) return;
+    if (!first || !second || !segment_matches(work, segment, differs, *first, *second, one, other)) {
+      differs.store(true);
     }
+    first.reset();
+    second.reset();
+  }
+
+  bool segment_matches(const BucketWork& work, const Segment& segment,
+                       const std::atomic<bool>& differs, ReadOnlyFile& first,
+                       ReadOnlyFile& second, std::span<std::byte> one, std::span<std::byte> other) {
+    const std::uint64_t size = work.bucket.size;
     for (std::uint64_t at = segment.from; at < segment.to;) {
       // Another segment found a difference, or the scan stopped: nothing more to learn.
       if (stop_.stop_requested() || differs.load(std::memory_order_relaxed)) return true;
@@ -474,8 +505,8 @@ class Confirmation {
       // The read that ends the files asks for one byte more: one that comes means the file
       // has grown since the walk.
       const auto asked = static_cast<std::size_t>(at + wanted == size ? wanted + 1 : wanted);
-      auto got_one = read_fully(*first, at, one.first(asked));
-      auto got_other = read_fully(*second, at, other.first(asked));
+      auto got_one = read_fully(first, at, one.first(asked));
+      auto got_other = read_fully(second, at, other.first(asked));
       if (!got_one || !got_other || *got_one != wanted || *got_other != wanted) return false;
       if (std::memcmp(one.data(), other.data(), static_cast<std::size_t>(wanted)) != 0) {
         return false;

@@ -50,11 +50,8 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 // files are first spread over bins by two bytes of their key, which digests spread evenly,
 // so that only the files of one bin are sorted together.
 template <class Key>
-FileSet sorted_by_key(const std::vector<std::optional<Key>>& keys, const FileSet& files) {
-  FileSet keyed;
-  for (const std::uint32_t file : files) {
-    if (keys[file]) keyed.push_back(file);
-  }
+FileSet sorted_by_key(const std::vector<std::optional<Key>>& keys, FileSet keyed) {
+  std::erase_if(keyed, [&](std::uint32_t file) { return !keys[file]; });
   const auto less = [&](std::uint32_t a, std::uint32_t b) { return *keys[a] < *keys[b]; };
   constexpr std::size_t kFewEnoughForOneSort = 4096;
   if (keyed.size() < kFewEnoughForOneSort) {
@@ -83,9 +80,8 @@ FileSet sorted_by_key(const std::vector<std::optional<Key>>& keys, const FileSet
 // Splits the files that have a key into runs of one key, each in bucket order, and hands
 // every run of two or more to `take`.
 template <class Key, class Take>
-void for_each_shared_key(const std::vector<std::optional<Key>>& keys, const FileSet& files,
-                         Take&& take) {
-  const FileSet sorted = sorted_by_key(keys, files);
+void for_each_shared_key(const std::vector<std::optional<Key>>& keys, FileSet files, Take&& take) {
+  const FileSet sorted = sorted_by_key(keys, std::move(files));
   for (std::size_t first = 0; first < sorted.size();) {
     std::size_t last = first + 1;
     while (last < sorted.size() && *keys[sorted[last]] == *keys[sorted[first]]) ++last;
@@ -195,7 +191,8 @@ std::optional<RangeKey> key_of_range(ReadOnlyFile& file, std::uint64_t size, std
 }
 
 // Reads from `offset` until `into` is full or the file ends: the number of bytes read.
-Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset, std::span<std::byte> into) {
+Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset,
+                               std::span<std::byte> into) {
   std::size_t filled = 0;
   while (filled < into.size()) {
     auto got = file.read_at(offset + filled, into.subspan(filled));
@@ -236,14 +233,14 @@ std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
 struct BucketWork {
   SizeBucket bucket;
   std::vector<FileSet> sets;
-  std::uint64_t offset = 0;  // where the current pass's range starts (deep mode)
-  FileSet reads;             // the files the current pass reads, set after set
-  Digests digests;  // fast mode
-  RangeKeys keys;   // deep mode
-  std::vector<FileSet> pairs;                        // the current pass's sets of two
+  std::uint64_t offset = 0;    // where the current pass's range starts (deep mode)
+  FileSet reads;               // the files the current pass reads, set after set
+  Digests digests;             // fast mode
+  RangeKeys keys;              // deep mode
+  std::vector<FileSet> pairs;  // the current pass's sets of two
   std::unique_ptr<std::atomic<bool>[]> pair_differs;  // by pair; set once a segment differs
-  std::vector<Segment> segments;                     // of the pairs, pair after pair
-  std::vector<FileSet> confirmed;                    // pairs found equal in full
+  std::vector<Segment> segments;                      // of the pairs, pair after pair
+  std::vector<FileSet> confirmed;                     // pairs found equal in full
   std::atomic<std::size_t> unfinished_units{0};
 };
 
@@ -482,12 +479,13 @@ class Confirmation {
   }
 
   // Files of a pair that cannot be opened were not: nothing when the pair already differs.
-  void compare_segment(BucketWork& work, const Segment& segment,
-                       std::optional<ReadOnlyFile>& first, std::optional<ReadOnlyFile>& second,
-                       std::span<std::byte> one, std::span<std::byte> other) {
+  void compare_segment(BucketWork& work, const Segment& segment, std::optional<ReadOnlyFile>& first,
+                       std::optional<ReadOnlyFile>& second, std::span<std::byte> one,
+                       std::span<std::byte> other) {
     std::atomic<bool>& differs = work.pair_differs[segment.pair];
     if (differs.load(std::memory_order_relaxed)) return;
-    if (!first || !second || !segment_matches(work, segment, differs, *first, *second, one, other)) {
+    if (!first || !second ||
+        !segment_matches(work, segment, differs, *first, *second, one, other)) {
       differs.store(true);
     }
     first.reset();
@@ -495,8 +493,8 @@ class Confirmation {
   }
 
   bool segment_matches(const BucketWork& work, const Segment& segment,
-                       const std::atomic<bool>& differs, ReadOnlyFile& first,
-                       ReadOnlyFile& second, std::span<std::byte> one, std::span<std::byte> other) {
+                       const std::atomic<bool>& differs, ReadOnlyFile& first, ReadOnlyFile& second,
+                       std::span<std::byte> one, std::span<std::byte> other) {
     const std::uint64_t size = work.bucket.size;
     for (std::uint64_t at = segment.from; at < segment.to;) {
       // Another segment found a difference, or the scan stopped: nothing more to learn.
@@ -578,9 +576,10 @@ class Confirmation {
   static Batch fast_batch(BucketWork& work) {
     Batch batch;
     const std::string size_text = std::to_string(work.bucket.size);
-    for_each_shared_key(work.digests, work.reads, [&](const Blake3Digest& digest, FileSet files) {
-      batch.push_back(make_group(size_text + "_" + to_hex(digest), work.bucket, files));
-    });
+    for_each_shared_key(
+        work.digests, std::move(work.reads), [&](const Blake3Digest& digest, FileSet files) {
+          batch.push_back(make_group(size_text + "_" + to_hex(digest), work.bucket, files));
+        });
     return batch;
   }
 
@@ -598,10 +597,9 @@ class Confirmation {
       std::vector<FileSet> next_sets;
       for (FileSet& set : work.sets) {
         if (set.size() < 3) continue;
-        for_each_shared_key(work.keys, set, [&](const RangeKey&, FileSet files) {
+        for_each_shared_key(work.keys, std::move(set), [&](const RangeKey&, FileSet files) {
           next_sets.push_back(std::move(files));
         });
-        FileSet().swap(set);
       }
       work.sets = std::move(next_sets);
       if (!work.sets.empty() && bucket.size - work.offset > kDeepChunkBytes) {
@@ -642,7 +640,8 @@ namespace {
 
 // Which files of a bucket are a file that an earlier one is already. Inode 0 names no
 // file: an identity the walk did not give.
-std::vector<bool> further_names(const ScannedFiles& files, const std::vector<ScannedFiles::Id>& all) {
+std::vector<bool> further_names(const ScannedFiles& files,
+                                const std::vector<ScannedFiles::Id>& all) {
   std::vector<bool> further(all.size(), false);
   // Only files that may have other names need looking at: usually none.
   std::vector<std::uint32_t> places;

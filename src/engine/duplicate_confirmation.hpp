@@ -20,8 +20,8 @@
 
 #include "engine/batch_channel.hpp"
 #include "engine/scan_results.hpp"
-#include "engine/scanned_files.hpp"
 #include "engine/scan_stop.hpp"
+#include "engine/scanned_files.hpp"
 
 namespace pairloom::engine {
 

@@ -41,7 +41,7 @@ class FolderCache {
   static constexpr std::size_t kMostTables = 64;
 
   const std::size_t capacity_;
-  std::mutex mutex_;  // for the two lists below
+  std::mutex mutex_;           // for the two lists below
   std::vector<Slots> tables_;  // a scan's buckets share one table; buckets made alone do not
   std::vector<std::unique_ptr<platform::FolderHandle>> handles_;
   // Where the last table's slots are, read without the lock.

@@ -12,8 +12,11 @@ ScanResults ScanResults::from_records(std::vector<DuplicateGroup> records, std::
   results.fast_mode = fast_mode;
   results.groups.reserve(records.size());
   for (DuplicateGroup& record : records) {
-    StoredGroup group{std::move(record.hash_or_name), record.file_size, record.total_wasted_size,
-                      std::move(record.sizeStr), {}};
+    StoredGroup group{std::move(record.hash_or_name),
+                      record.file_size,
+                      record.total_wasted_size,
+                      std::move(record.sizeStr),
+                      {}};
     const bool with_identities = record.identities.size() == record.files.size();
     for (std::size_t i = 0; i < record.files.size(); ++i) {
       const FileIdentity identity =
@@ -34,8 +37,8 @@ std::optional<FileIdentity> ScanResults::identity(ScannedFiles::Id file) const {
 }
 
 DuplicateGroup ScanResults::record(const StoredGroup& group) const {
-  DuplicateGroup record{group.hash_or_name, group.file_size, group.total_wasted_size,
-                        group.sizeStr, {}, {}};
+  DuplicateGroup record{
+      group.hash_or_name, group.file_size, group.total_wasted_size, group.sizeStr, {}, {}};
   record.files.reserve(group.files.size());
   bool identified = true;
   for (const ScannedFiles::Id file : group.files) {

@@ -99,7 +99,7 @@ class ScannedFiles {
   std::size_t text_room_ = 0;  // the last block's size
   std::deque<Folder> folders_;
   std::deque<File> files_;
-  std::vector<std::uint64_t> devices_;  // a walk never leaves its file system: one
+  std::vector<std::uint64_t> devices_;                 // a walk never leaves its file system: one
   std::unordered_map<std::string, Id> whole_folders_;  // add_path's folders by text
   std::vector<Id> named_once_runs_;  // ascending: first, end, first, end... of such files
 };

@@ -56,7 +56,8 @@ std::shared_ptr<const ScannedFiles> listed(
     std::initializer_list<std::tuple<std::string, std::uint64_t, std::uint64_t, std::uint64_t>>
         files) {
   auto table = std::make_shared<ScannedFiles>();
-  for (const auto& [path, size, device, inode] : files) table->add_path(path, {device, inode, size});
+  for (const auto& [path, size, device, inode] : files)
+    table->add_path(path, {device, inode, size});
   return table;
 }
 

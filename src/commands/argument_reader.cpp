@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/path_text.hpp"
 #include "shell/path_argument.hpp"
 
 namespace pairloom {
@@ -146,6 +147,15 @@ Result<std::optional<std::string>> ArgumentReader::optional_path(std::string_vie
   auto value = optional_text(key);
   if (value && *value && shell::path_holds_nul(**value)) {
     return argument_error(key, shell::kPathHoldsNulText);
+  }
+  return value;
+}
+
+Result<std::optional<std::string>> ArgumentReader::optional_absolute_path(
+    std::string_view key) const {
+  auto value = optional_path(key);
+  if (value && *value && !platform::path_from_text(**value).is_absolute()) {
+    return argument_error(key, "relative path \"" + **value + "\", expected an absolute path");
   }
   return value;
 }

@@ -31,6 +31,9 @@ class ArgumentReader {
   Result<std::string> path(std::string_view key) const;
   Result<std::optional<std::string>> optional_path(std::string_view key) const;
   Result<std::vector<std::string>> path_list(std::string_view key) const;
+  // A folder the program acts in: as optional_path, and refused when relative, as the
+  // host's working folder is nothing the page knows of.
+  Result<std::optional<std::string>> optional_absolute_path(std::string_view key) const;
 
   template <class T>
   Result<std::shared_ptr<T>> state(std::string_view key) const {

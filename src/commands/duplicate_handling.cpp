@@ -1,7 +1,10 @@
 #include "commands/duplicate_handling.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,42 +13,49 @@
 #include "engine/duplicate_confirmation.hpp"
 #include "engine/format_size.hpp"
 #include "engine/scan_queries.hpp"
+#include "engine/work_pool.hpp"
 #include "platform/file_below.hpp"
 #include "platform/path_text.hpp"
 
 namespace pairloom {
 namespace {
 
+namespace reason = failure_reason;
+
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-constexpr std::size_t kNoComparison = static_cast<std::size_t>(-1);
+
+enum class Action : std::uint8_t { trash, move, remove, unknown };
+
+Action action_of(std::string_view text) {
+  if (text == "trash") return Action::trash;
+  if (text == "move") return Action::move;
+  if (text == "delete") return Action::remove;
+  return Action::unknown;
+}
 
 struct KnownFile {
   std::string path;
-  std::optional<engine::FileIdentity> identity;  // none where the store was built without a scan
+  engine::FileIdentity identity;
 };
 
-struct SelectedFile {
+// One selected path with what the file operations need from the store, copied out under
+// the lock: the file the scan compared and the copies of its group that are not selected.
+struct Target {
   KnownFile file;
-  // Index of the copies of its group that stay, when its content must be compared in full
-  // before it is touched; kNoComparison otherwise.
-  std::size_t kept = kNoComparison;
+  const std::vector<KnownFile>* kept = nullptr;  // in Selection::kept
+  bool compared_in_part = false;  // a fast scan compared only the file's first part
+  bool gone = false;
+  std::string reason;  // why it was not handled; empty when it was
 };
 
-// What the file operations need from the store, copied out under the lock.
 struct Selection {
   std::string root;
-  std::vector<SelectedFile> files;
-  std::vector<std::vector<KnownFile>> kept;
+  std::vector<Target> targets;  // each requested path once, in the request's order
+  std::vector<std::unique_ptr<std::vector<KnownFile>>> kept;
 };
 
-std::optional<engine::FileIdentity> identity_at(const engine::ScanResults& results,
-                                                const engine::StoredGroup& group,
-                                                std::size_t index) {
-  return results.identity(group.files[index]);
-}
-
-// The selected paths whose first group passes the filter, in the request's order; a path
-// given twice is taken twice. Called with the store locked.
+// The requested paths, each once, in the request's order; a path that the store cannot
+// vouch for comes with its reason already. Called with the store locked.
 Selection collect_selected(const engine::ScanResults& results, const DuplicateRequest& request) {
   struct Place {
     const engine::StoredGroup* group;
@@ -62,90 +72,303 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
     }
   }
   const std::unordered_set<std::string_view> requested(request.paths.begin(), request.paths.end());
-  std::unordered_map<const engine::StoredGroup*, std::size_t> kept_of_group;
+  std::unordered_set<std::string_view> taken;
+  std::unordered_map<const engine::StoredGroup*, const std::vector<KnownFile>*> kept_of_group;
 
   Selection selection{results.root, {}, {}};
   for (const auto& path : request.paths) {
+    if (!taken.insert(path).second) continue;
+    Target& target = selection.targets.emplace_back();
+    target.file.path = path;
     const auto found = first_place.find(path);
-    if (found == first_place.end() || !found->second) continue;
-    const auto& [group, index] = *found->second;
-    if (!engine::group_matches_file_types(results, *group, request.file_types)) continue;
-    SelectedFile selected{{path, identity_at(results, *group, index)}, kNoComparison};
-    // A fast scan compared only the start of larger files: the rest is compared now.
-    if (results.fast_mode && group->file_size > engine::kFastPrefixBytes) {
-      auto [slot, added] = kept_of_group.try_emplace(group, selection.kept.size());
-      if (added) {
-        auto& kept = selection.kept.emplace_back();
-        for (std::size_t i = 0; i < group->files.size(); ++i) {
-          std::string other = results.path(group->files[i]);
-          if (!requested.contains(other)) {
-            kept.push_back({std::move(other), identity_at(results, *group, i)});
-          }
-        }
-      }
-      selected.kept = slot->second;
+    if (found == first_place.end() || !found->second) {
+      target.reason = reason::kNotListed;
+      continue;
     }
-    selection.files.push_back(std::move(selected));
+    const auto& [group, index] = *found->second;
+    if (!engine::group_matches_file_types(results, *group, request.file_types)) {
+      target.reason = reason::kHidden;
+      continue;
+    }
+    const bool recorded = std::all_of(group->files.begin(), group->files.end(), [&](auto file) {
+      return results.identity(file).has_value();
+    });
+    if (!recorded || results.root.empty()) {
+      target.reason = reason::kNotRecorded;
+      continue;
+    }
+    target.file.identity = *results.identity(group->files[index]);
+    target.compared_in_part = results.fast_mode && group->file_size > engine::kFastPrefixBytes;
+    auto [slot, added] = kept_of_group.try_emplace(group, nullptr);
+    if (added) {
+      auto& kept = *selection.kept.emplace_back(std::make_unique<std::vector<KnownFile>>());
+      for (const auto file : group->files) {
+        std::string other = results.path(file);
+        if (!requested.contains(other)) kept.push_back({std::move(other), *results.identity(file)});
+      }
+      slot->second = &kept;
+    }
+    target.kept = slot->second;
   }
   return selection;
 }
 
-// The file reached below the root, when its path lies below the root and names it.
-platform::FileBelow reach_below(const std::string& root, const std::string& path) {
+// Where a file lies below the scan's root: its folder's part of the path (empty for the
+// root itself) and its name, both views into the path.
+struct Place {
+  std::string_view folder;
+  std::string_view name;
+};
+
+// nullopt with the reason when the text cannot name a file below the root.
+std::optional<Place> place_below(const std::string& root, const std::string& path,
+                                 std::string& why_not) {
   const auto relative = path_below_root(root, path);
-  if (!relative || path.find(kReplacementCharacter) != std::string::npos) {
-    // Not below the root, or a name that was not valid UTF-8 and reached the store with
-    // U+FFFD in its place: the text names no file even while the file is still there.
-    return platform::FileBelow::reach({}, {});
+  if (!relative) {
+    why_not = reason::kOutsideRoot;
+    return std::nullopt;
   }
-  return platform::FileBelow::reach(platform::path_from_text(root),
-                                    platform::path_from_text(*relative));
+  if (path.find(kReplacementCharacter) != std::string::npos) {
+    // A name that was not valid UTF-8 reached the store with U+FFFD in its place: the text
+    // names no file even while the file is still there.
+    why_not = reason::kNameNotText;
+    return std::nullopt;
+  }
+  const auto slash = relative->rfind('/');
+  if (slash == std::string_view::npos) return Place{{}, *relative};
+  return Place{relative->substr(0, slash), relative->substr(slash + 1)};
 }
 
-bool is_the_scanned_file(const platform::FileBelow& file,
-                         const std::optional<engine::FileIdentity>& identity) {
-  if (!file.status().ok() || !identity) return false;
-  return file.identity() == *identity;
+// Every folder that holds a selected file or a copy that stays, each reached once below
+// the root and held open for the whole action, so that the files in it are reached by name.
+class Folders {
+ public:
+  Folders(const platform::RootFolder& root, const std::vector<std::string_view>& folders) {
+    opened_.resize(folders.size());
+    std::atomic<std::size_t> next{0};
+    engine::run_in_parts(std::min(folders.size(), engine::pool_concurrency()), [&](std::size_t) {
+      for (std::size_t i = next++; i < folders.size(); i = next++) {
+        opened_[i] = platform::FolderBelow::reach(root, platform::path_from_text(folders[i]));
+      }
+    });
+    for (std::size_t i = 0; i < folders.size(); ++i) index_.emplace(folders[i], i);
+  }
+
+  // A folder that was not reached fails every file in it with its status.
+  const platform::FolderBelow& at(std::string_view folder) const {
+    return *opened_[index_.at(folder)];
+  }
+
+ private:
+  std::vector<std::optional<platform::FolderBelow>> opened_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+// The system's message without its " (os error N)", or the program's own text.
+std::string reason_of(const platform::FileOutcome& outcome) {
+  if (outcome.kind() == platform::FileErrorKind::changed) return std::string(reason::kChanged);
+  std::string_view text = outcome.error();
+  if (const auto at = text.rfind(" (os error "); at != std::string_view::npos && text.ends_with(')')) {
+    text = text.substr(0, at);
+  }
+  return std::string(text);
 }
 
-// Whether the file holds the same bytes as a copy of its group that stays. With every copy
-// selected nothing stays, and the user's choice stands.
-bool same_as_a_kept_copy(const platform::FileBelow& file, const std::string& root,
-                         const std::vector<KnownFile>& kept) {
-  if (kept.empty()) return true;
+// The selected files of one group that are checked together: the copies of their group
+// that stay are reached, and read, once for all of them. A few at most, so that the files
+// open side by side stay few and a large group still spreads over the pool.
+struct Unit {
+  const std::vector<KnownFile>* kept;
+  std::vector<Target*> targets;
+};
+constexpr std::size_t kMostFilesInAUnit = 16;
+// Folders held open at once: with the files each pool thread compares, well below the
+// usual limit of 1,024 open files a process starts with.
+constexpr std::size_t kMostOpenFolders = 512;
+
+// Leaves in `waiting` the reason of each file for which no copy that is not selected still
+// stands under its listed path, unchanged, holding (when `compare`) the same bytes.
+void check_kept_copies(const std::string& root, const Folders& folders,
+                       const std::vector<KnownFile>& kept, bool compare,
+                       const std::vector<Target*>& waiting,
+                       const std::vector<const platform::FileBelow*>& files) {
+  using Comparison = platform::FileBelow::Comparison;
+  std::vector<bool> settled(waiting.size()), differs(waiting.size());
   for (const auto& other : kept) {
-    const auto reached = reach_below(root, other.path);
-    if (!is_the_scanned_file(reached, other.identity)) continue;
-    const auto same = file.same_content_as(reached);
-    if (same.ok()) return *same;
+    std::string unused;
+    const auto place = place_below(root, other.path, unused);
+    if (!place) continue;
+    const auto& folder = folders.at(place->folder);
+    const auto name = platform::path_from_text(place->name);
+    if (!compare) {
+      const auto copy = platform::FileBelow::reach(folder, name);
+      if (copy.status().ok() && copy.identity() == other.identity) return;
+      continue;
+    }
+    std::vector<const platform::FileBelow*> open;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (settled[i]) continue;
+      open.push_back(files[i]);
+      which.push_back(i);
+    }
+    if (open.empty()) return;
+    const auto results = platform::FileBelow::compare_with(folder, name, other.identity, open);
+    // Not the copy the scan compared, or unreadable: the next copy may serve.
+    if (!results) continue;
+    for (std::size_t j = 0; j < which.size(); ++j) {
+      const std::size_t i = which[j];
+      if ((*results)[j] == Comparison::same) {
+        settled[i] = true;
+      } else if ((*results)[j] == Comparison::differs) {
+        differs[i] = true;
+      } else if (auto now = files[i]->check_unchanged(); !now.ok()) {
+        waiting[i]->reason = reason_of(now);
+        settled[i] = true;
+      }
+    }
   }
-  return false;
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (!settled[i]) waiting[i]->reason = differs[i] ? reason::kDiffers : reason::kNoCopyLeft;
+  }
 }
 
-// Acts on one selected file; true when its file is gone.
-bool handle_one(const Selection& selection, const SelectedFile& selected,
-                const DuplicateRequest& request) {
-  const auto& [path, identity] = selected.file;
-  const auto file = reach_below(selection.root, path);
-  if (file.status().kind() == platform::FileErrorKind::absent) return true;
-  if (!is_the_scanned_file(file, identity)) return false;
-  if (selected.kept != kNoComparison &&
-      !same_as_a_kept_copy(file, selection.root, selection.kept[selected.kept])) {
-    return false;
-  }
+void carry_out(const platform::FileBelow& file, bool removal, const DuplicateRequest& request,
+               Target& target) {
   const auto outcome = carry_out_duplicate_action(request.action, file, request.destination_folder);
-  return outcome.ok() || outcome.kind() == platform::FileErrorKind::absent;
+  if (outcome.ok() || (removal && outcome.kind() == platform::FileErrorKind::absent)) {
+    target.gone = true;
+  } else if (outcome.kind() == platform::FileErrorKind::absent) {
+    target.reason = reason::kGone;
+  } else {
+    target.reason = reason_of(outcome);
+  }
 }
 
-// Called with the store locked: drops the gone paths, recomputes the wasted sizes and drops
-// the groups left with fewer than two files, keeping the order of the rest.
-void prune_groups(engine::ScanResults& results, const std::vector<std::string>& gone) {
+// Acts on the files of one unit: sets each one's `gone` when its file is gone, else its
+// reason.
+void handle_unit(const std::string& root, const Folders& folders, Action action,
+                 const DuplicateRequest& request, const Unit& unit) {
+  // Already gone counts as done for a removal; a move of nothing moved nothing.
+  const bool removal = action != Action::move;
+  std::vector<platform::FileBelow> reached;
+  reached.reserve(unit.targets.size());
+  std::vector<Target*> waiting;
+  for (Target* target : unit.targets) {
+    const auto place = place_below(root, target->file.path, target->reason);
+    if (!place) continue;
+    auto file =
+        platform::FileBelow::reach(folders.at(place->folder), platform::path_from_text(place->name));
+    if (file.status().kind() == platform::FileErrorKind::absent) {
+      if (removal) {
+        target->gone = true;
+      } else {
+        target->reason = reason::kGone;
+      }
+    } else if (!file.status().ok()) {
+      target->reason = reason_of(file.status());
+    } else if (file.identity() != target->file.identity) {
+      target->reason = reason::kChanged;
+    } else {
+      reached.push_back(std::move(file));
+      waiting.push_back(target);
+    }
+  }
+  const bool compare = action == Action::remove || (!waiting.empty() && waiting[0]->compared_in_part);
+  if ((removal || compare) && !unit.kept->empty() && !waiting.empty()) {
+    std::vector<const platform::FileBelow*> files;
+    for (const auto& file : reached) files.push_back(&file);
+    check_kept_copies(root, folders, *unit.kept, compare, waiting, files);
+  }
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (waiting[i]->reason.empty()) carry_out(reached[i], removal, request, *waiting[i]);
+  }
+}
+
+// The targets still open, by group, in units.
+std::vector<Unit> units_of(Selection& selection) {
+  std::vector<Unit> units;
+  std::unordered_map<const std::vector<KnownFile>*, std::size_t> open_unit;
+  for (auto& target : selection.targets) {
+    if (!target.reason.empty()) continue;
+    auto [slot, added] = open_unit.try_emplace(target.kept, units.size());
+    if (added || units[slot->second].targets.size() == kMostFilesInAUnit) {
+      slot->second = units.size();
+      units.push_back({target.kept, {}});
+    }
+    units[slot->second].targets.push_back(&target);
+  }
+  return units;
+}
+
+// The folders that hold a unit's files and the copies of their group that stay.
+std::vector<std::string_view> folders_of(const std::string& root, const Unit& unit) {
+  std::vector<std::string_view> folders;
+  std::string unused;
+  for (const Target* target : unit.targets) {
+    if (const auto place = place_below(root, target->file.path, unused)) {
+      folders.push_back(place->folder);
+    }
+  }
+  for (const auto& other : *unit.kept) {
+    if (const auto place = place_below(root, other.path, unused)) folders.push_back(place->folder);
+  }
+  return folders;
+}
+
+// Runs handle_unit for every unit, on the work pool. The units go in batches whose folders
+// stay few enough to be held open together.
+void handle_all(Selection& selection, const DuplicateRequest& request) {
+  const Action action = action_of(request.action);
+  for (auto& target : selection.targets) {
+    if (!target.reason.empty()) continue;
+    if (action == Action::unknown) target.reason = reason::kUnknownAction;
+    if (action == Action::move && !request.destination_folder) target.reason = reason::kNoDestination;
+  }
+  const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
+  const auto units = units_of(selection);
+  for (std::size_t first = 0; first < units.size();) {
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string_view> folders;
+    std::size_t last = first;
+    for (; last < units.size(); ++last) {
+      const auto more = folders_of(selection.root, units[last]);
+      std::size_t added = 0;
+      for (const auto folder : more) added += seen.contains(folder) ? 0 : 1;
+      if (last > first && seen.size() + added > kMostOpenFolders) break;
+      for (const auto folder : more) {
+        if (seen.insert(folder).second) folders.push_back(folder);
+      }
+    }
+    const Folders opened(root, folders);
+    std::atomic<std::size_t> next{first};
+    engine::run_in_parts(std::min(last - first, engine::pool_concurrency()), [&](std::size_t) {
+      for (std::size_t i = next++; i < last; i = next++) {
+        handle_unit(selection.root, opened, action, request, units[i]);
+      }
+    });
+    first = last;
+  }
+}
+
+// Called with the store locked: drops the entries whose file is gone, recomputes the wasted
+// sizes and drops the groups left with fewer than two files, keeping the order of the rest.
+// An entry goes only while it still names the file that went: a scan started meanwhile may
+// list another file under the same path.
+void prune_groups(engine::ScanResults& results, const std::vector<Target>& targets) {
+  std::unordered_map<std::string_view, engine::FileIdentity> gone;
+  for (const auto& target : targets) {
+    if (target.gone) gone.emplace(target.file.path, target.file.identity);
+  }
   if (gone.empty()) return;
-  const std::unordered_set<std::string_view> gone_set(gone.begin(), gone.end());
   for (auto& group : results.groups) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < group.files.size(); ++i) {
-      if (gone_set.contains(results.path(group.files[i]))) continue;
+      const auto found = gone.find(results.path(group.files[i]));
+      if (found != gone.end()) {
+        const auto identity = results.identity(group.files[i]);
+        if (!identity || *identity == found->second) continue;
+      }
       group.files[kept++] = group.files[i];
     }
     group.files.resize(kept);
@@ -157,48 +380,33 @@ void prune_groups(engine::ScanResults& results, const std::vector<std::string>& 
   std::erase_if(results.groups, [](const engine::StoredGroup& g) { return g.files.size() < 2; });
 }
 
-// The requested paths still listed, each once, in the request's order. Called with the
-// store locked.
-std::vector<std::string> still_listed(const engine::ScanResults& results,
-                                      const std::vector<std::string>& paths) {
-  std::unordered_set<std::string_view> requested(paths.begin(), paths.end());
-  std::unordered_set<std::string_view> listed;
-  for (const auto& group : results.groups) {
-    for (const auto file : group.files) {
-      const auto found = requested.find(results.path(file));
-      if (found != requested.end()) listed.insert(*found);
-    }
-  }
-  std::vector<std::string> failed;
-  for (const auto& path : paths) {
-    if (listed.erase(path) > 0) failed.push_back(path);
-  }
-  return failed;
-}
-
 }  // namespace
 
 Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state,
                                             const DuplicateRequest& request) {
+  std::lock_guard one_at_a_time(state.actions_mutex);
   Selection selection;
   {
     std::lock_guard lock(state.mutex);
-    if (state.results) selection = collect_selected(*state.results, request);
+    if (!state.results) return Failure{std::string(kNoActiveScanText)};
+    selection = collect_selected(*state.results, request);
   }
 
-  std::vector<std::string> gone;
-  // Without the root nothing can be reached safely, so nothing is touched.
-  if (!selection.root.empty()) {
-    for (const auto& selected : selection.files) {
-      if (handle_one(selection, selected, request)) gone.push_back(selected.file.path);
-    }
-  }
+  handle_all(selection, request);
 
-  std::lock_guard lock(state.mutex);
-  if (!state.results) return Failure{std::string(kNoActiveScanText)};
-  prune_groups(*state.results, gone);
-  return HandledDuplicates{engine::summarize_results(state.results, request.file_types),
-                           still_listed(*state.results, request.paths)};
+  HandledDuplicates reply;
+  {
+    std::lock_guard lock(state.mutex);
+    if (!state.results) return Failure{std::string(kNoActiveScanText)};
+    prune_groups(*state.results, selection.targets);
+    reply.summary = engine::summarize_results(state.results, request.file_types);
+  }
+  for (auto& target : selection.targets) {
+    if (target.gone) continue;
+    reply.failedPaths.push_back(target.file.path);
+    reply.failures.push_back({std::move(target.file.path), std::move(target.reason)});
+  }
+  return reply;
 }
 
 }  // namespace pairloom

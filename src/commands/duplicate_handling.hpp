@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/reply_records.hpp"
@@ -14,6 +15,23 @@ namespace pairloom {
 
 inline constexpr std::string_view kNoActiveScanText = "No active scan state";
 
+// Why a selected file was not handled, besides the system's own messages (which come
+// without their " (os error N)").
+namespace failure_reason {
+inline constexpr std::string_view kChanged = "The file changed since the scan";
+inline constexpr std::string_view kNoCopyLeft = "No unchanged copy of the file is left to keep";
+inline constexpr std::string_view kDiffers = "The file's bytes differ from the copy that stays";
+inline constexpr std::string_view kNotListed = "The file is not in the scan results";
+inline constexpr std::string_view kHidden = "The file's type is hidden by the file-type filter";
+inline constexpr std::string_view kNotRecorded = "The scan kept no record of this file";
+inline constexpr std::string_view kOutsideRoot = "The file is not below the scanned folder";
+inline constexpr std::string_view kNameNotText =
+    "The file's name is not valid UTF-8, so its path cannot name it";
+inline constexpr std::string_view kGone = "The file is no longer at its path";
+inline constexpr std::string_view kUnknownAction = "Unknown action";
+inline constexpr std::string_view kNoDestination = "No destination folder was given";
+}  // namespace failure_reason
+
 struct DuplicateRequest {
   std::vector<std::string> paths;  // as the page received them in the groups
   std::string action;              // "trash", "move" or "delete", exactly
@@ -21,14 +39,21 @@ struct DuplicateRequest {
   std::vector<std::string> file_types;
 };
 
-// The store's lock is held twice, for the in-memory work only; the file operations run
-// between. Each selected file is reached from the scan's root without following links below
-// it and acted on only while it is the regular file the scan compared (same device, inode
-// and size); after a fast scan, a file larger than the compared part is first compared in
-// full with a copy of its group that stays. A selected path leaves its group only when its
-// file is gone: its operation succeeded, or the file no longer existed. Every other path
-// stays, so that the results never hide a copy still on disk, and is named in the reply's
-// failedPaths together with the summary for the request's filter.
+// Actions run one at a time (see ScannerState::actions_mutex). The store's lock is held
+// twice, for the in-memory work only; the file operations run between, in parallel on the
+// work pool.
+//
+// Each selected file is reached from the scan's root without following links below it and
+// acted on only while it is the file the scan compared, unchanged (device, inode, size and
+// last-write time). Before a delete or a trash removes it, a copy of its group that is not
+// selected must still be there under its listed path, unchanged, reached the same way;
+// before a delete, and after a fast scan for a file larger than the compared part, the file
+// is also compared in full with that copy. With every copy of a group selected, nothing
+// stays to check and the user's choice stands.
+//
+// The reply comes from each file's own outcome: a selected path leaves its group when its
+// file was handled (or, for delete and trash, was already gone); every other selected path
+// is named in failedPaths and failures, whatever the store holds by then.
 Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state,
                                             const DuplicateRequest& request);
 

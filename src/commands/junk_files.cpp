@@ -18,7 +18,7 @@ constexpr std::size_t kJunkDepth = 3;
 // folders: each entry below one is left out by the same test.
 template <class Visit>
 void for_each_junk_file(const std::filesystem::path& folder,
-                        std::span<const std::string> exclusions, Visit visit) {
+                        std::span<const std::string> exclusions, JunkClock now, Visit visit) {
   if (folder.empty()) return;
   engine::ExclusionMatcher excluded(exclusions);
   platform::DirectoryWalker walker(folder.native(), kJunkDepth);
@@ -26,12 +26,13 @@ void for_each_junk_file(const std::filesystem::path& folder,
     const auto* entry = std::get_if<platform::WalkEntry>(&*item);
     if (entry == nullptr || entry->depth == 0 || !entry->is_file()) continue;
     if (excluded.excludes(entry->path)) continue;
+    // The walk's own write time spares a metadata read for every fresh file.
     const platform::FileTime modified{entry->modified_seconds, entry->modified_nanoseconds};
-    if (!is_stale_file(modified, platform::current_time())) continue;
+    if (!is_past_stale_age(modified, now())) continue;
     // Another user's file in the shared folder is not ours to count or remove.
     const auto metadata = platform::read_metadata(entry->path, platform::LinkMode::no_follow);
     if (!metadata || metadata->kind != platform::FileKind::regular ||
-        !metadata->owned_by_current_user) {
+        !metadata->owned_by_current_user || !is_stale_file(*metadata, now())) {
       continue;
     }
     visit(*entry);
@@ -40,27 +41,32 @@ void for_each_junk_file(const std::filesystem::path& folder,
 
 }  // namespace
 
-bool is_stale_file(const platform::FileTime& modified, const platform::FileTime& now) {
-  if (modified > now) return false;
+bool is_past_stale_age(const platform::FileTime& time, const platform::FileTime& now) {
+  if (time > now) return false;
   std::int64_t seconds = 0;
   // A difference beyond the 64-bit range is older than any threshold.
-  if (__builtin_sub_overflow(now.seconds, modified.seconds, &seconds)) return true;
-  if (now.nanoseconds < modified.nanoseconds) --seconds;
+  if (__builtin_sub_overflow(now.seconds, time.seconds, &seconds)) return true;
+  if (now.nanoseconds < time.nanoseconds) --seconds;
   return seconds > kStaleAfterSeconds;
 }
 
+bool is_stale_file(const platform::FileMetadata& metadata, const platform::FileTime& now) {
+  return is_past_stale_age(metadata.modified, now) &&
+         is_past_stale_age(metadata.status_changed, now);
+}
+
 std::uint64_t measure_junk(const std::filesystem::path& folder,
-                           std::span<const std::string> exclusions) {
+                           std::span<const std::string> exclusions, JunkClock now) {
   std::uint64_t total = 0;
-  for_each_junk_file(folder, exclusions,
+  for_each_junk_file(folder, exclusions, now,
                      [&](const platform::WalkEntry& entry) { total += entry.length; });
   return total;
 }
 
 std::uint64_t remove_junk(const std::filesystem::path& folder,
-                          std::span<const std::string> exclusions) {
+                          std::span<const std::string> exclusions, JunkClock now) {
   std::uint64_t freed = 0;
-  for_each_junk_file(folder, exclusions, [&](const platform::WalkEntry& entry) {
+  for_each_junk_file(folder, exclusions, now, [&](const platform::WalkEntry& entry) {
     // Reached again from the folder itself: a folder on the way may have been swapped for
     // a link since the walk, and the removal must not follow it out of the folder.
     const auto relative = std::filesystem::path(entry.path).lexically_relative(folder);
@@ -69,14 +75,14 @@ std::uint64_t remove_junk(const std::filesystem::path& folder,
   return freed;
 }
 
-JunkReport scan_junk(std::span<const std::string> exclusions) {
-  const std::uint64_t total = measure_junk(platform::user_temp_folder(), exclusions);
+JunkReport scan_junk(std::span<const std::string> exclusions, JunkClock now) {
+  const std::uint64_t total = measure_junk(platform::user_temp_folder(), exclusions, now);
   const std::string size_text = format_size(total);
   return JunkReport{size_text, {JunkCategory{"Temporary Files", size_text, total}}};
 }
 
-std::string clean_junk_files(std::span<const std::string> exclusions) {
-  const std::uint64_t freed = remove_junk(platform::user_temp_folder(), exclusions);
+std::string clean_junk_files(std::span<const std::string> exclusions, JunkClock now) {
+  const std::uint64_t freed = remove_junk(platform::user_temp_folder(), exclusions, now);
   return "Successfully freed " + format_size(freed) + " of space.";
 }
 

@@ -139,6 +139,16 @@ std::string encode_handled_duplicates(const HandledDuplicates& handled) {
   append_summary_fields(out, handled.summary);
   append_key(out, "failedPaths", false);
   append_list(out, std::span<const std::string>(handled.failedPaths), append_text_item);
+  append_key(out, "failures", false);
+  append_list(out, std::span<const FailedFile>(handled.failures),
+              [](std::string& into, const FailedFile& failed) {
+                into += '{';
+                append_key(into, "path", true);
+                json::append_string(into, failed.path);
+                append_key(into, "reason", false);
+                json::append_string(into, failed.reason);
+                into += '}';
+              });
   out += '}';
   return out;
 }

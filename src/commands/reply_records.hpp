@@ -66,11 +66,21 @@ struct FileProperties {
   bool operator==(const FileProperties&) const = default;
 };
 
+// A selected file that was not trashed, moved or deleted, with why, in short English that
+// the page shows as it stands.
+struct FailedFile {
+  std::string path;
+  std::string reason;
+  bool operator==(const FailedFile&) const = default;
+};
+
 // The reply of handle_duplicates: the summary's keys first, as get_scan_summary writes them,
-// then the selected paths that were not handled and stay listed, in the request's order.
+// then the selected paths that were not handled, each once in the request's order, and the
+// same paths again with their reasons.
 struct HandledDuplicates {
   engine::ScanSummary summary;
   std::vector<std::string> failedPaths;
+  std::vector<FailedFile> failures;  // one per entry of failedPaths, in the same order
   bool operator==(const HandledDuplicates&) const = default;
 };
 

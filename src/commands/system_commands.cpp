@@ -62,7 +62,7 @@ void run_handle_duplicates(shell::Invocation& invocation) {
   if (!paths) return invocation.responder.reject(paths.error());
   auto action = args.text("action");
   if (!action) return invocation.responder.reject(action.error());
-  auto destination = args.optional_path("destDir");
+  auto destination = args.optional_absolute_path("destDir");
   if (!destination) return invocation.responder.reject(destination.error());
   auto file_types = args.text_list("fileTypes");
   if (!file_types) return invocation.responder.reject(file_types.error());

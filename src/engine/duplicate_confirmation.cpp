@@ -638,8 +638,8 @@ class Confirmation {
 
 namespace {
 
-// Which files of a bucket are a file that an earlier one is already. Inode 0 names no
-// file: an identity the walk did not give.
+// Which files of a bucket are a file that an earlier one is already. A file without a
+// recorded identity is taken for a file of its own.
 std::vector<bool> further_names(const ScannedFiles& files,
                                 const std::vector<ScannedFiles::Id>& all) {
   std::vector<bool> further(all.size(), false);
@@ -653,9 +653,9 @@ std::vector<bool> further_names(const ScannedFiles& files,
   for (const std::uint32_t place : places) ids.push_back(all[place]);
   const std::size_t count = ids.size();
   const auto same_file = [&](ScannedFiles::Id a, ScannedFiles::Id b) {
-    const platform::FileIdentity x = files.identity(a);
-    const platform::FileIdentity y = files.identity(b);
-    return x.inode != 0 && x.inode == y.inode && x.device == y.device;
+    const auto x = files.identity(a);
+    const auto y = files.identity(b);
+    return x && y && x->inode == y->inode && x->device == y->device;
   };
   constexpr std::size_t kFewEnoughToCompareAll = 32;
   if (count <= kFewEnoughToCompareAll) {
@@ -670,10 +670,12 @@ std::vector<bool> further_names(const ScannedFiles& files,
   for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
   // By file, and by walk order within one file, so the first of a run is the walk's first.
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const platform::FileIdentity x = files.identity(ids[a]);
-    const platform::FileIdentity y = files.identity(ids[b]);
-    if (x.device != y.device) return x.device < y.device;
-    if (x.inode != y.inode) return x.inode < y.inode;
+    // Files without a recorded identity first, each its own.
+    const auto x = files.identity(ids[a]);
+    const auto y = files.identity(ids[b]);
+    if (x.has_value() != y.has_value()) return !x.has_value();
+    if (x && x->device != y->device) return x->device < y->device;
+    if (x && x->inode != y->inode) return x->inode < y->inode;
     return a < b;
   });
   for (std::size_t i = 1; i < count; ++i) {
@@ -710,7 +712,7 @@ void keep_one_name_per_file(SizeBucket& bucket) {
 SizeBucket::SizeBucket(std::uint64_t size_, const std::vector<std::string>& paths) : size(size_) {
   auto own = std::make_shared<ScannedFiles>();
   ids.reserve(paths.size());
-  for (const std::string& path : paths) ids.push_back(own->add_path(path, {0, 0, size}));
+  for (const std::string& path : paths) ids.push_back(own->add_path(path, size, std::nullopt));
   files = std::move(own);
 }
 

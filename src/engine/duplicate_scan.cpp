@@ -15,6 +15,7 @@
 #include "engine/scan_stop.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/directory_walker.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/os_error.hpp"
 #include "platform/utf8.hpp"
 
@@ -68,12 +69,14 @@ std::optional<ScannedFiles> gather_files(const ScanArguments& arguments,
       const std::string extension = file_extension(entry->path).value_or(std::string());
       if (!filter_keeps_category(arguments.fileTypes, category_of_extension(extension))) continue;
     }
-    const platform::FileIdentity identity{entry->device, entry->inode, entry->length};
+    const platform::FileIdentity identity{
+        entry->device, entry->inode, entry->length,
+        platform::nanoseconds_since_epoch(entry->modified_seconds, entry->modified_nanoseconds)};
     if (depth == 0) {
-      files.add_path(valid_text(entry->path, scratch), identity);  // the root is a file
+      files.add_path(valid_text(entry->path, scratch), entry->length, identity);  // root: a file
     } else {
       files.add_file(folders[depth - 1], valid_text(name_in_folder(entry->path), scratch),
-                     identity, entry->links == 1);
+                     entry->length, identity, entry->links == 1);
     }
   }
   return files;

@@ -19,9 +19,8 @@ ScanResults ScanResults::from_records(std::vector<DuplicateGroup> records, std::
                       {}};
     const bool with_identities = record.identities.size() == record.files.size();
     for (std::size_t i = 0; i < record.files.size(); ++i) {
-      const FileIdentity identity =
-          with_identities ? record.identities[i] : FileIdentity{0, 0, record.file_size};
-      group.files.push_back(files->add_path(record.files[i], identity));
+      const auto identity = with_identities ? std::optional(record.identities[i]) : std::nullopt;
+      group.files.push_back(files->add_path(record.files[i], record.file_size, identity));
     }
     results.groups.push_back(std::move(group));
   }
@@ -30,10 +29,7 @@ ScanResults ScanResults::from_records(std::vector<DuplicateGroup> records, std::
 }
 
 std::optional<FileIdentity> ScanResults::identity(ScannedFiles::Id file) const {
-  const FileIdentity identity = files->identity(file);
-  // Inode 0 names no file: an identity no scan gave.
-  if (identity.inode == 0) return std::nullopt;
-  return identity;
+  return files->identity(file);
 }
 
 DuplicateGroup ScanResults::record(const StoredGroup& group) const {

@@ -85,6 +85,10 @@ struct ScannerState {
   std::atomic<std::uint64_t> generation{0};
   // Held by a scan while it emits, and by a scan start; taken before `mutex`, never after.
   std::mutex events_mutex;
+  // Held for the whole of one action on the results, file operations included, so that
+  // actions run one at a time and each sees what the one before it did. Taken before
+  // `mutex`, never after.
+  std::mutex actions_mutex;
 };
 
 // Managed state: set by cancel_scan, cleared when a scan starts, polled by the scan.

@@ -45,15 +45,23 @@ ScannedFiles::Id ScannedFiles::add_folder(Id parent, std::string_view name) {
   return static_cast<Id>(folders_.size() - 1);
 }
 
-ScannedFiles::Id ScannedFiles::add_file(Id folder, std::string_view name,
-                                        const platform::FileIdentity& identity, bool named_once) {
+ScannedFiles::Id ScannedFiles::add_file(Id folder, std::string_view name, std::uint64_t size,
+                                        const std::optional<platform::FileIdentity>& identity,
+                                        bool named_once) {
   const Text stored = store_text(name.substr(0, std::numeric_limits<std::uint16_t>::max()));
   const auto id = static_cast<Id>(files_.size());
-  auto device = std::find(devices_.begin(), devices_.end(), identity.device);
-  if (device == devices_.end()) device = devices_.insert(devices_.end(), identity.device);
-  files_.push_back({identity.inode, identity.size, stored.offset, folder,
-                    static_cast<std::uint16_t>(stored.length),
-                    static_cast<std::uint16_t>(device - devices_.begin())});
+  std::uint16_t device = kNoIdentity;
+  if (identity) {
+    auto known = std::find(devices_.begin(), devices_.end(), identity->device);
+    if (known == devices_.end()) known = devices_.insert(devices_.end(), identity->device);
+    // More file systems than can be told apart leave the file without a recorded identity,
+    // which no action trusts; a walk never leaves its own.
+    const auto index = static_cast<std::size_t>(known - devices_.begin());
+    if (index < kNoIdentity) device = static_cast<std::uint16_t>(index);
+  }
+  files_.push_back({identity ? identity->inode : 0, size,
+                    identity ? identity->modified_nanoseconds : 0, stored.offset, folder,
+                    static_cast<std::uint16_t>(stored.length), device});
   if (named_once) {
     // Runs of such files in a row cost one pair, so the common case costs nearly nothing.
     if (!named_once_runs_.empty() && named_once_runs_.back() == id) {
@@ -66,9 +74,11 @@ ScannedFiles::Id ScannedFiles::add_file(Id folder, std::string_view name,
   return id;
 }
 
-platform::FileIdentity ScannedFiles::identity(Id file) const {
+std::optional<platform::FileIdentity> ScannedFiles::identity(Id file) const {
   const File& listed = files_[file];
-  return {devices_[listed.device], listed.inode, listed.size};
+  if (listed.device == kNoIdentity) return std::nullopt;
+  return platform::FileIdentity{devices_[listed.device], listed.inode, listed.size,
+                                listed.modified_nanoseconds};
 }
 
 bool ScannedFiles::path_has_replacement(Id file) const {
@@ -83,14 +93,14 @@ bool ScannedFiles::may_have_other_names(Id file) const {
   return (bound - named_once_runs_.begin()) % 2 == 0;
 }
 
-ScannedFiles::Id ScannedFiles::add_path(std::string_view path,
-                                        const platform::FileIdentity& identity) {
+ScannedFiles::Id ScannedFiles::add_path(std::string_view path, std::uint64_t size,
+                                        const std::optional<platform::FileIdentity>& identity) {
   const std::size_t slash = path.rfind('/');
   const std::size_t cut = slash == std::string_view::npos ? 0 : slash + 1;
   std::string folder_text(path.substr(0, cut));
   auto [place, added] = whole_folders_.try_emplace(folder_text, kNoFolder);
   if (added) place->second = add_folder(kNoFolder, folder_text);
-  return add_file(place->second, path.substr(cut), identity);
+  return add_file(place->second, path.substr(cut), size, identity);
 }
 
 std::string_view ScannedFiles::name(Id file) const {

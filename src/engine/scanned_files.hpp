@@ -41,11 +41,13 @@ class ScannedFiles {
   // (the scan's root as given).
   Id add_folder(Id parent, std::string_view name);
   // Numbers count up from 0 in the order of adding, which is the walk's order. A file with
-  // one name (`named_once`) needs no looking for its other names.
-  Id add_file(Id folder, std::string_view name, const platform::FileIdentity& identity,
-              bool named_once = false);
+  // one name (`named_once`) needs no looking for its other names. A walk always records
+  // the file's identity; files known otherwise may come without one.
+  Id add_file(Id folder, std::string_view name, std::uint64_t size,
+              const std::optional<platform::FileIdentity>& identity, bool named_once = false);
   // A file by its whole path, split at its last separator. For stores built without a walk.
-  Id add_path(std::string_view path, const platform::FileIdentity& identity);
+  Id add_path(std::string_view path, std::uint64_t size,
+              const std::optional<platform::FileIdentity>& identity);
 
   std::size_t file_count() const { return files_.size(); }
 
@@ -66,7 +68,8 @@ class ScannedFiles {
   bool may_have_other_names(Id file) const;
   // Whether the file's path holds U+FFFD, the mark of a name that was not valid UTF-8.
   bool path_has_replacement(Id file) const;
-  platform::FileIdentity identity(Id file) const;
+  // Which file the walk listed; none where no identity was recorded.
+  std::optional<platform::FileIdentity> identity(Id file) const;
 
  private:
   struct Text {
@@ -82,13 +85,14 @@ class ScannedFiles {
   struct File {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
+    std::int64_t modified_nanoseconds = 0;
     std::uint64_t name_offset = 0;
     Id folder = kNoFolder;
     std::uint16_t name_length = 0;  // a name's text is at most 3 x 255 bytes
-    std::uint16_t device = 0;       // in `devices_`
+    std::uint16_t device = 0;       // in `devices_`; kNoIdentity: none recorded
     Text name() const { return {name_offset, name_length}; }
   };
-  static_assert(sizeof(File) == 32);
+  static_assert(sizeof(File) == 40);
 
   Text store_text(std::string_view text);
   std::string_view text(const Text& text) const;
@@ -99,7 +103,8 @@ class ScannedFiles {
   std::size_t text_room_ = 0;  // the last block's size
   std::deque<Folder> folders_;
   std::deque<File> files_;
-  std::vector<std::uint64_t> devices_;                 // a walk never leaves its file system: one
+  std::vector<std::uint64_t> devices_;  // a walk never leaves its file system: one
+  static constexpr std::uint16_t kNoIdentity = std::numeric_limits<std::uint16_t>::max();
   std::unordered_map<std::string, Id> whole_folders_;  // add_path's folders by text
   std::vector<Id> named_once_runs_;  // ascending: first, end, first, end... of such files
 };

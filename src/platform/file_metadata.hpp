@@ -1,5 +1,5 @@
-// File metadata as the commands read it: kind, size, owner, and the creation and last-write
-// times with their fractions of a second.
+// File metadata as the commands read it: kind, size, owner, and the creation, last-write and
+// status-change times with their fractions of a second.
 #pragma once
 
 #include <compare>
@@ -27,6 +27,7 @@ struct FileMetadata {
   std::uint64_t size = 0;
   std::optional<FileTime> created;  // none where the file system keeps no creation time
   FileTime modified;
+  FileTime status_changed;  // the last change of content, name, owner or mode; never set back
   // Linux shares some folders (the temporary folder) between users; the junk commands
   // touch only the caller's own files.
   bool owned_by_current_user = false;

@@ -1,6 +1,6 @@
 // File operations that never replace a file that is already there. A failure says whether
-// the destination name was taken, so that a caller can try another name, or whether the
-// file was not there at all.
+// the destination name was taken, so that a caller can try another name, whether the file
+// was not there at all, or whether something else now stands in its place.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,13 @@
 
 namespace pairloom::platform {
 
-enum class FileErrorKind : std::uint8_t { none, name_taken, absent, other };
+enum class FileErrorKind : std::uint8_t {
+  none,
+  name_taken,
+  absent,
+  changed,  // another file, a folder or a link where the file was found, or the file rewritten
+  other,
+};
 
 class [[nodiscard]] FileOutcome {
  public:

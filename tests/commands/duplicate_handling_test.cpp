@@ -1,6 +1,11 @@
 #include "commands/duplicate_handling.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -9,13 +14,20 @@
 #include "../support/tmpfs_mount.hpp"
 #include "commands/reply_encoding.hpp"
 #include "engine/format_size.hpp"
+#include "platform/file_below.hpp"
 
 namespace pairloom {
+
+void PrintTo(const FailedFile& failed, std::ostream* out) {
+  *out << failed.path << " (" << failed.reason << ")";
+}
 
 void PrintTo(const HandledDuplicates& handled, std::ostream* out) {
   *out << handled.summary.totalWastedBytes << " " << handled.summary.totalWastedStr << " "
        << handled.summary.totalGroups << " failed:";
   for (const auto& path : handled.failedPaths) *out << " " << path;
+  *out << " failures:";
+  for (const auto& [path, reason] : handled.failures) *out << " " << path << " (" << reason << ")";
 }
 
 namespace {
@@ -27,15 +39,23 @@ using testing::read_text_file;
 using testing::ScratchFolder;
 namespace fs = std::filesystem;
 
+namespace reason = failure_reason;
+using Failures = std::vector<FailedFile>;
+
+FailedFile failed(std::string path, std::string_view why) {
+  return FailedFile{std::move(path), std::string(why)};
+}
+
 // Built member by member: GCC 12 at -O3 takes the nested braces' temporary string for
 // uninitialised.
 HandledDuplicates replied(std::uint64_t wasted_bytes, std::string wasted_text, std::uint64_t groups,
-                          std::vector<std::string> failed) {
+                          Failures failures) {
   HandledDuplicates reply;
   reply.summary.totalWastedBytes = wasted_bytes;
   reply.summary.totalWastedStr = std::move(wasted_text);
   reply.summary.totalGroups = groups;
-  reply.failedPaths = std::move(failed);
+  for (const auto& failure : failures) reply.failedPaths.push_back(failure.path);
+  reply.failures = std::move(failures);
   return reply;
 }
 
@@ -46,7 +66,20 @@ using Paths = std::vector<std::string>;
 engine::FileIdentity identity_of(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return {};
-  return {info.st_dev, info.st_ino, static_cast<std::uint64_t>(info.st_size)};
+  return {info.st_dev, info.st_ino, static_cast<std::uint64_t>(info.st_size),
+          platform::nanoseconds_since_epoch(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+}
+
+// Files of the fixture carry a write time long past, so that any write since the scan
+// shows, however soon it follows.
+void set_old_write_time(const std::string& path) {
+  const struct timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Rewrites the file in place, as an editor saving over it or cp onto it would.
+void rewrite_in_place(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::in) << content;
 }
 
 // Puts a new file in the path's place; written aside first, so that it cannot take over
@@ -61,7 +94,9 @@ void replace_file(const std::string& path, const std::string& content) {
 class DuplicateHandling : public ::testing::Test {
  protected:
   std::string file(const std::string& relative, std::size_t size = 1000) {
-    return scratch_.file(relative, std::string(size, relative.back())).string();
+    const auto path = scratch_.file(relative, std::string(size, relative.back())).string();
+    set_old_write_time(path);
+    return path;
   }
 
   DuplicateGroup group(const std::string& key, Paths files, std::uint64_t size = 1000) {
@@ -136,25 +171,26 @@ TEST_F(DuplicateHandling, MovesIntoTheFolderWithoutReplacingAndKeepsTheGroupOrde
 }
 
 // A path leaves its group only when its file is gone; every other outcome keeps it there
-// and names it in the reply.
+// and names it in the reply, with why.
 TEST_F(DuplicateHandling, KeepsPathsWhoseOperationDidNotHappen) {
   const auto a = file("a/k.txt"), b = file("b/k.txt"), c = file("c/k.txt");
   const struct {
     const char* action;
     std::optional<std::string> destination;
+    std::string_view reason;
   } cases[] = {
-      {"Delete", std::nullopt},
-      {"erase", std::nullopt},
-      {"move", std::nullopt},
-      {"move", (scratch_.path() / "no-such-folder").string()},
-      {"move", (scratch_.path() / "a" / "k.txt").string()},
+      {"Delete", std::nullopt, reason::kUnknownAction},
+      {"erase", std::nullopt, reason::kUnknownAction},
+      {"move", std::nullopt, reason::kNoDestination},
+      {"move", (scratch_.path() / "no-such-folder").string(), "No such file or directory"},
+      {"move", (scratch_.path() / "a" / "k.txt").string(), "Not a directory"},
       // The system would end the text at the NUL and take the folder before it.
-      {"move", scratch_.folder("dest").string() + std::string(1, '\0') + "x"},
+      {"move", scratch_.folder("dest").string() + std::string(1, '\0') + "x", "Invalid argument"},
   };
   for (const auto& attempt : cases) {
     store({group("h", {a, b, c})});
     EXPECT_EQ(handle({b, c}, attempt.action, attempt.destination),
-              replied(2000, "2.0 KB", 1, {b, c}))
+              replied(2000, "2.0 KB", 1, {failed(b, attempt.reason), failed(c, attempt.reason)}))
         << attempt.action << " " << attempt.destination.value_or("");
     EXPECT_EQ(files_of(0), (Paths{a, b, c}));
     EXPECT_TRUE(fs::exists(b) && fs::exists(c));
@@ -167,7 +203,7 @@ TEST_F(DuplicateHandling, MoveIntoTheFileOwnFolderKeepsItListed) {
   const auto a = file("a/o.txt"), b = file("b/o.txt"), c = file("c/o.txt");
   store({group("h", {a, b, c})});
   EXPECT_EQ(handle({b, c}, "move", (scratch_.path() / "b").string()),
-            replied(1000, "1.0 KB", 1, {b}));
+            replied(1000, "1.0 KB", 1, {failed(b, "The file is already in that folder")}));
   EXPECT_EQ(files_of(0), (Paths{a, b}));
   EXPECT_TRUE(fs::exists(b));
   EXPECT_TRUE(fs::exists(scratch_.path() / "b" / "o (2).txt"));
@@ -184,18 +220,33 @@ TEST_F(DuplicateHandling, KeepsAPathWhoseTrashFails) {
   fs::remove(trash);
   if (fs::exists(aside)) fs::rename(aside, trash);
 
-  EXPECT_EQ(handled, replied(1000, "1.0 KB", 1, {b}));
+  EXPECT_EQ(handled,
+            replied(1000, "1.0 KB", 1, {failed(b, "No trash can take the file: Not a directory")}));
   EXPECT_TRUE(fs::exists(b));
 }
 
-TEST_F(DuplicateHandling, DropsPathsWhoseFileIsAlreadyGoneWithoutTryingAnything) {
-  const auto a = file("a/g.txt"), b = file("b/g.txt"), c = file("c/g.txt");
-  const auto d = file("gone/g.txt");
-  store({group("h", {a, b, c, d})});
-  fs::remove(c);
-  fs::remove_all(scratch_.path() / "gone");
-  EXPECT_EQ(handle({c, d}, "unknown action"), replied(1000, "1.0 KB", 1, {}));
-  EXPECT_EQ(files_of(0), (Paths{a, b}));
+// A path that names nothing any more (its file removed, its folder renamed) was already
+// removed as far as a delete or a trash is concerned; a move of it moved nothing.
+TEST_F(DuplicateHandling, APathThatNamesNothingCountsAsHandledOnlyForRemovals) {
+  for (const char* action : {"delete", "trash", "move"}) {
+    const auto a = file("a/g.txt"), b = file("b/g.txt"), c = file("c/g.txt");
+    const auto d = file("gone/g.txt");
+    store({group("h", {a, b, c, d})});
+    fs::remove(c);
+    fs::rename(scratch_.path() / "gone", scratch_.path() / "renamed");
+    const auto handled = handle({c, d}, action, scratch_.folder("dest").string());
+    if (std::string_view(action) == "move") {
+      EXPECT_EQ(handled,
+                replied(3000, "2.9 KB", 1, {failed(c, reason::kGone), failed(d, reason::kGone)}));
+      EXPECT_EQ(files_of(0), (Paths{a, b, c, d}));
+      EXPECT_TRUE(fs::is_empty(scratch_.path() / "dest"));
+    } else {
+      EXPECT_EQ(handled, replied(1000, "1.0 KB", 1, {})) << action;
+      EXPECT_EQ(files_of(0), (Paths{a, b})) << action;
+    }
+    EXPECT_TRUE(fs::exists(scratch_.path() / "renamed" / "g.txt")) << action;
+    fs::remove_all(scratch_.path() / "renamed");
+  }
 }
 
 TEST_F(DuplicateHandling, KeepsAPathWhoseTextCannotNameItsFile) {
@@ -203,18 +254,19 @@ TEST_F(DuplicateHandling, KeepsAPathWhoseTextCannotNameItsFile) {
   const fs::path real = scratch_.file("b/bad\xFF.txt", std::string(1000, 't'));
   const std::string text = (scratch_.path() / "b" / "bad\xEF\xBF\xBD.txt").string();
   store({group("h", {a, text})});
-  EXPECT_EQ(handle({text}, "delete"), replied(1000, "1.0 KB", 1, {text}));
+  EXPECT_EQ(handle({text}, "delete"), replied(1000, "1.0 KB", 1, {failed(text, reason::kNameNotText)}));
   EXPECT_TRUE(fs::exists(real));
 }
 
-TEST_F(DuplicateHandling, LeavesPathsOfHiddenGroupsAndUnknownPathsAlone) {
+TEST_F(DuplicateHandling, LeavesPathsOfHiddenGroupsAndUnknownPathsAloneAndNamesThem) {
   const auto a = file("a/doc.txt"), b = file("b/doc.txt");
   const auto p = file("a/pic.png"), q = file("b/pic.png");
   store({group("doc", {a, b}), group("pic", {p, q})});
 
-  const auto handled = handle({b, q, "/nowhere/else.txt"}, "delete", std::nullopt, {"Images"});
-  EXPECT_EQ(handled.summary, (ScanSummary{0, "0.0 KB", 0})) << "only passing groups count";
-  EXPECT_EQ(handled.failedPaths, (Paths{b})) << "a hidden path stays listed";
+  EXPECT_EQ(handle({b, q, "/nowhere/else.txt"}, "delete", std::nullopt, {"Images"}),
+            replied(0, "0.0 KB", 0,
+                    {failed(b, reason::kHidden), failed("/nowhere/else.txt", reason::kNotListed)}))
+      << "only passing groups count";
   EXPECT_TRUE(fs::exists(b));
   EXPECT_FALSE(fs::exists(q));
   ASSERT_EQ(groups().size(), 1u);
@@ -227,7 +279,8 @@ TEST_F(DuplicateHandling, AnEmptySelectionOrATwiceGivenPathChangesOnlyWhatItShou
   EXPECT_EQ(handle({}, "delete"), replied(2000, "2.0 KB", 1, {}));
   EXPECT_EQ(handle({c, c}, "delete"), replied(1000, "1.0 KB", 1, {}));
   EXPECT_EQ(files_of(0), (Paths{a, b}));
-  EXPECT_EQ(handle({b, b}, "Delete").failedPaths, (Paths{b})) << "named once";
+  EXPECT_EQ(handle({b, b}, "Delete").failures, (Failures{failed(b, reason::kUnknownAction)}))
+      << "named once";
 }
 
 TEST_F(DuplicateHandling, FailsWithoutResultsAndTouchesNoFile) {
@@ -246,15 +299,15 @@ TEST_F(DuplicateHandling, ActsOnlyWhereTheStoreSaysWhichFileWasScanned) {
   auto without_identities = group("h", {a, b});
   without_identities.identities.clear();
   store({without_identities});
-  EXPECT_EQ(handle({b}, "delete").failedPaths, (Paths{b}));
+  EXPECT_EQ(handle({b}, "delete").failures, (Failures{failed(b, reason::kNotRecorded)}));
 
   store({group("h", {a, b})});
   state_.results->root.clear();
-  EXPECT_EQ(handle({b}, "delete").failedPaths, (Paths{b}));
+  EXPECT_EQ(handle({b}, "delete").failures, (Failures{failed(b, reason::kNotRecorded)}));
 
   store({group("h", {a, b})});
   state_.results->root = (scratch_.path() / "a").string();
-  EXPECT_EQ(handle({b}, "delete").failedPaths, (Paths{b}));
+  EXPECT_EQ(handle({b}, "delete").failures, (Failures{failed(b, reason::kOutsideRoot)}));
   EXPECT_TRUE(fs::exists(b));
 }
 
@@ -270,7 +323,9 @@ TEST_F(DuplicateHandling, NeverFollowsAFolderSwappedForALinkAfterTheScan) {
     fs::create_directory_symlink(scratch_.path() / "VICTIM", scratch_.path() / "tree" / "d2");
     const fs::path destination = scratch_.folder("dest");
 
-    EXPECT_EQ(handle({b}, action, destination.string()).failedPaths, (Paths{b})) << action;
+    EXPECT_EQ(handle({b}, action, destination.string()).failures,
+              (Failures{failed(b, reason::kChanged)}))
+        << action;
     EXPECT_EQ(read_text_file(victim), std::string(1000, 'v')) << action;
     EXPECT_TRUE(fs::exists(scratch_.path() / "tree" / "d2.orig" / "b.txt")) << action;
     EXPECT_TRUE(fs::is_empty(destination)) << action;
@@ -299,13 +354,172 @@ TEST_F(DuplicateHandling, NeverTakesWhatWasPutInTheFilesPlace) {
       file("b/r.txt");
       store({group("h", {a, b})});
       replace();
-      EXPECT_EQ(handle({b}, action, destination.string()).failedPaths, (Paths{b})) << action;
+      EXPECT_EQ(handle({b}, action, destination.string()).failures,
+                (Failures{failed(b, reason::kChanged)}))
+          << action;
       EXPECT_TRUE(fs::exists(fs::symlink_status(b))) << action;
       EXPECT_TRUE(fs::is_empty(destination)) << action;
       fs::remove_all(b);
     }
   }
   EXPECT_TRUE(fs::exists(a));
+}
+
+// Whatever changed since the scan, a removal never takes a content's last copy: the copy
+// that stays must still be the one the scan compared, and a permanent delete compares the
+// bytes in full first. Both modes, small files and files past a fast scan's compared part.
+TEST_F(DuplicateHandling, NeverRemovesACopyUnlessAnUnchangedCopyOfItStays) {
+  struct Change {
+    const char* name;
+    std::function<void(const std::string& kept, const std::string& selected)> apply;
+    std::string_view delete_reason;
+    std::string_view trash_reason;  // empty: trashed, as nothing was lost
+  };
+  const auto other = [](std::size_t size) { return std::string(size, '#'); };
+  const Change changes[] = {
+      {"selected rewritten in place",
+       [&](const std::string&, const std::string& b) { rewrite_in_place(b, other(fs::file_size(b))); },
+       reason::kChanged, reason::kChanged},
+      {"kept copy rewritten in place",
+       [&](const std::string& a, const std::string&) { rewrite_in_place(a, other(fs::file_size(a))); },
+       reason::kNoCopyLeft, reason::kNoCopyLeft},
+      {"kept copy deleted", [](const std::string& a, const std::string&) { fs::remove(a); },
+       reason::kNoCopyLeft, reason::kNoCopyLeft},
+      {"kept copy replaced by a file of its name and size",
+       [&](const std::string& a, const std::string&) { replace_file(a, other(fs::file_size(a))); },
+       reason::kNoCopyLeft, reason::kNoCopyLeft},
+      {"kept copy rewritten with its write time put back",
+       [&](const std::string& a, const std::string&) {
+         rewrite_in_place(a, other(fs::file_size(a)));
+         set_old_write_time(a);
+       },
+       reason::kDiffers, ""},
+  };
+  for (const bool fast : {false, true}) {
+    for (const std::size_t size : {std::size_t{1000}, std::size_t{70'000}}) {
+      for (const char* action : {"delete", "trash"}) {
+        for (const auto& change : changes) {
+          const auto a = file("a/z.bin", size), b = file("b/z.bin", size);
+          store({group("h", {a, b}, size)}, fast);
+          change.apply(a, b);
+          const std::string b_now = read_text_file(b);
+          // After a fast scan a larger file is compared in full before any action.
+          const bool compared = std::string_view(action) == "delete" || (fast && size > 65'536);
+          const auto expected = compared ? change.delete_reason : change.trash_reason;
+          const std::string context = std::string(change.name) + ", " + action +
+                                      (fast ? ", fast, " : ", deep, ") + std::to_string(size);
+          if (expected.empty()) {
+            EXPECT_EQ(handle({b}, action).failures, Failures{}) << context;
+          } else {
+            EXPECT_EQ(handle({b}, action).failures, (Failures{failed(b, expected)})) << context;
+            EXPECT_EQ(read_text_file(b), b_now) << context;
+            EXPECT_EQ(files_of(0), (Paths{a, b})) << context;
+          }
+          fs::remove_all(scratch_.path() / "a");
+          fs::remove_all(scratch_.path() / "b");
+        }
+      }
+    }
+  }
+}
+
+// ext4 hands a freed inode number to the next new file: a file deleted and made again may
+// bear the number the scan recorded, but not its write time.
+TEST_F(DuplicateHandling, NeverTakesAFileMadeAgainUnderTheRecordedInodeNumber) {
+  const auto a = file("a/n.bin"), b = file("b/n.bin");
+  auto recorded = group("h", {a, b});
+  fs::remove(b);
+  testing::write_text_file(b, std::string(1000, 'n'));
+  recorded.identities[1].inode = identity_of(b).inode;
+  store({recorded});
+  for (const char* action : {"delete", "trash", "move"}) {
+    EXPECT_EQ(handle({b}, action, scratch_.folder("dest").string()).failures,
+              (Failures{failed(b, reason::kChanged)}))
+        << action;
+    EXPECT_EQ(read_text_file(b), std::string(1000, 'n'));
+  }
+}
+
+// Two requests in flight with complementary selections would each take the other's files
+// for the copies that stay. One at a time, the later one sees that its files are the last.
+TEST_F(DuplicateHandling, ActionsRunOneAtATimeSoComplementarySelectionsKeepEveryContent) {
+  constexpr int kGroups = 20;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<DuplicateGroup> made;
+    Paths firsts, seconds;
+    for (int i = 0; i < kGroups; ++i) {
+      const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i) + ".bin";
+      firsts.push_back(file("one/" + name));
+      seconds.push_back(file("two/" + name));
+      made.push_back(group(name, {firsts.back(), seconds.back()}));
+    }
+    store(std::move(made));
+    HandledDuplicates first_reply, second_reply;
+    std::thread first([&] { first_reply = handle(firsts, "delete"); });
+    std::thread second([&] { second_reply = handle(seconds, "delete"); });
+    first.join();
+    second.join();
+
+    for (int i = 0; i < kGroups; ++i) {
+      EXPECT_NE(fs::exists(firsts[i]), fs::exists(seconds[i])) << "one copy of each stays: " << i;
+    }
+    // The later request found its files listed no more, as the earlier one left them alone.
+    Failures failures = first_reply.failures;
+    failures.insert(failures.end(), second_reply.failures.begin(), second_reply.failures.end());
+    ASSERT_EQ(failures.size(), static_cast<std::size_t>(kGroups));
+    for (const auto& failure : failures) {
+      EXPECT_EQ(failure.reason, reason::kNotListed);
+      EXPECT_TRUE(fs::exists(failure.path)) << failure.path;
+    }
+    EXPECT_TRUE(groups().empty());
+  }
+}
+
+// The reply tells what became of each file, not what the store holds once the action
+// ends: a scan started just before or during the action resets the store.
+TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHolds) {
+  const auto a = file("a/s.txt"), b = file("b/s.txt");
+  store({group("h", {a, b})});
+  state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
+  EXPECT_EQ(handle({b}, "delete"), replied(0, "0.0 KB", 0, {failed(b, reason::kNotListed)}));
+  EXPECT_TRUE(fs::exists(b));
+
+  // Reset at any moment of a long action: each path named is on disk, each other is gone.
+  constexpr int kGroups = 300;
+  std::vector<DuplicateGroup> made;
+  Paths selected;
+  for (int i = 0; i < kGroups; ++i) {
+    const auto kept = file("keep/" + std::to_string(i) + ".txt");
+    selected.push_back(file("drop/" + std::to_string(i) + ".txt"));
+    made.push_back(group(std::to_string(i), {kept, selected.back()}));
+  }
+  store(std::move(made));
+  std::thread rescan([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard lock(state_.mutex);
+    state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
+  });
+  const auto handled = handle(selected, "delete");
+  rescan.join();
+  std::unordered_set<std::string> named(handled.failedPaths.begin(), handled.failedPaths.end());
+  for (const auto& path : selected) EXPECT_EQ(named.contains(path), fs::exists(path)) << path;
+}
+
+// The folders of a large selection are held open a batch at a time.
+TEST_F(DuplicateHandling, HandlesSelectionsSpreadOverMoreFoldersThanAreHeldOpenAtOnce) {
+  constexpr int kGroups = 700;
+  std::vector<DuplicateGroup> made;
+  Paths kept, selected;
+  for (int i = 0; i < kGroups; ++i) {
+    kept.push_back(file("keep/" + std::to_string(i) + "/f.txt"));
+    selected.push_back(file("drop/" + std::to_string(i) + "/f.txt"));
+    made.push_back(group(std::to_string(i), {kept.back(), selected.back()}));
+  }
+  store(std::move(made));
+  EXPECT_EQ(handle(selected, "delete"), replied(0, "0.0 KB", 0, {}));
+  for (int i = 0; i < kGroups; ++i) {
+    EXPECT_TRUE(fs::exists(kept[i]) && !fs::exists(selected[i])) << i;
+  }
 }
 
 TEST_F(DuplicateHandling, MoveToAnotherFileSystemNeverCopiesALinksTarget) {
@@ -329,6 +543,17 @@ TEST_F(DuplicateHandling, MoveToAnotherFileSystemNeverCopiesALinksTarget) {
   EXPECT_FALSE(fs::exists(b));
 }
 
+// The desktop's trash serves no memory file system: the file stays, and the reply says why.
+TEST_F(DuplicateHandling, TrashOnAFileSystemTheTrashDoesNotServeKeepsTheFileListed) {
+  const testing::TmpfsMount memory(scratch_.path() / "memory");
+  if (!memory.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const auto a = file("memory/a/m.txt"), b = file("memory/b/m.txt");
+  store({group("h", {a, b})});
+  EXPECT_EQ(handle({b}, "trash"),
+            replied(1000, "1.0 KB", 1, {failed(b, platform::kTrashNotServedText)}));
+  EXPECT_TRUE(fs::exists(b));
+}
+
 // A fast scan compared only the first 64 KiB: before a larger file goes, it is compared in
 // full with a copy that stays.
 TEST_F(DuplicateHandling, AfterAFastScanRemovesOnlyFilesEqualInFullToACopyThatStays) {
@@ -338,9 +563,12 @@ TEST_F(DuplicateHandling, AfterAFastScanRemovesOnlyFilesEqualInFullToACopyThatSt
   const auto b = scratch_.file("b/big.bin", content.substr(0, kSize - 1) + "g").string();
   const auto c = scratch_.file("c/big.bin", content).string();
 
-  store({group("h", {a, b, c}, kSize)}, true);
-  EXPECT_EQ(handle({b, c}, "delete").failedPaths, (Paths{b}));
-  EXPECT_TRUE(fs::exists(b));
+  for (const char* action : {"trash", "delete"}) {
+    store({group("h", {a, b, c}, kSize)}, true);
+    EXPECT_EQ(handle({b}, action).failures, (Failures{failed(b, reason::kDiffers)})) << action;
+    EXPECT_TRUE(fs::exists(b));
+  }
+  EXPECT_EQ(handle({b, c}, "delete").failures, (Failures{failed(b, reason::kDiffers)}));
   EXPECT_FALSE(fs::exists(c));
   EXPECT_EQ(files_of(0), (Paths{a, b}));
 
@@ -357,18 +585,25 @@ TEST_F(DuplicateHandling, AfterAFastScanAFileThatCannotBeComparedStays) {
   store({group("h", {a, b}, kSize), group("small", {small_a, small_b}, 65'536)}, true);
   replace_file(a, std::string(kSize, 'n'));  // the copy that stays was replaced since the scan
 
-  EXPECT_EQ(handle({b, small_b}, "delete").failedPaths, (Paths{b}));
+  EXPECT_EQ(handle({b, small_b}, "delete").failures, (Failures{failed(b, reason::kNoCopyLeft)}));
   EXPECT_TRUE(fs::exists(b));
-  EXPECT_FALSE(fs::exists(small_b)) << "compared in full by the scan itself";
+  EXPECT_FALSE(fs::exists(small_b));
 }
 
-// The summary's keys as get_scan_summary writes them, then the paths that stay listed.
-TEST(HandledDuplicatesReply, AddsTheFailedPathsAfterTheSummary) {
-  EXPECT_EQ(encode_handled_duplicates(replied(1000, "1.0 KB", 1, {"/t/a \"q\".txt", "/t/b.txt"})),
+// The summary's keys as get_scan_summary writes them, then the paths that stay listed and
+// the same paths with their reasons.
+TEST(HandledDuplicatesReply, AddsTheFailedPathsAndTheirReasonsAfterTheSummary) {
+  EXPECT_EQ(encode_handled_duplicates(
+                replied(1000, "1.0 KB", 1,
+                        {failed("/t/a \"q\".txt", "Operation not permitted"),
+                         failed("/t/b.txt", reason::kChanged)})),
             R"({"totalWastedBytes":1000,"totalWastedStr":"1.0 KB","totalGroups":1,)"
-            R"("failedPaths":["/t/a \"q\".txt","/t/b.txt"]})");
+            R"("failedPaths":["/t/a \"q\".txt","/t/b.txt"],)"
+            R"("failures":[{"path":"/t/a \"q\".txt","reason":"Operation not permitted"},)"
+            R"({"path":"/t/b.txt","reason":"The file changed since the scan"}]})");
   EXPECT_EQ(encode_handled_duplicates(replied(0, "0.0 KB", 0, {})),
-            R"({"totalWastedBytes":0,"totalWastedStr":"0.0 KB","totalGroups":0,"failedPaths":[]})");
+            R"({"totalWastedBytes":0,"totalWastedStr":"0.0 KB","totalGroups":0,)"
+            R"("failedPaths":[],"failures":[]})");
 }
 
 }  // namespace

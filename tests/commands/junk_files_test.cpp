@@ -31,13 +31,28 @@ void age(const fs::path& path, std::int64_t seconds_ago) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// A file's status-change time cannot be set back, so the tests that need stale files take
+// their ages against a clock a week ahead: a file made now is then past the stale age.
+FileTime a_week_on() {
+  FileTime now = platform::current_time();
+  now.seconds += kWeek + 1000;
+  return now;
+}
+
 fs::path stale_file(const ScratchFolder& scratch, const fs::path& relative, std::size_t size) {
   const fs::path path = scratch.file(fs::path("tmp") / relative, std::string(size, 'j'));
   age(path, kWeek + 100);
   return path;
 }
 
-TEST(JunkFiles, IsStaleOnlyPastSevenWholeSecondsAndNeverInTheFuture) {
+// Written 1,000 seconds before a_week_on's time.
+fs::path fresh_file(const ScratchFolder& scratch, const fs::path& relative, std::size_t size) {
+  const fs::path path = scratch.file(fs::path("tmp") / relative, std::string(size, 'f'));
+  age(path, -kWeek);
+  return path;
+}
+
+TEST(JunkFiles, IsPastTheStaleAgeOnlyPastSevenDaysInWholeSecondsAndNeverInTheFuture) {
   const FileTime now{1'700'000'000, 500'000'000};
   const struct {
     FileTime modified;
@@ -53,9 +68,46 @@ TEST(JunkFiles, IsStaleOnlyPastSevenWholeSecondsAndNeverInTheFuture) {
       {{std::numeric_limits<std::int64_t>::min(), 0}, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_stale_file(c.modified, now), c.stale)
+    EXPECT_EQ(is_past_stale_age(c.modified, now), c.stale)
         << c.modified.seconds << "." << c.modified.nanoseconds;
   }
+}
+
+TEST(JunkFiles, IsStaleOnlyWhenWrittenAndChangedInStatusPastTheStaleAge) {
+  const FileTime now{1'700'000'000, 0};
+  const FileTime old{now.seconds - 2 * kWeek, 0};
+  const FileTime recent{now.seconds - 60, 0};
+  const struct {
+    FileTime modified, status_changed;
+    bool stale;
+  } cases[] = {
+      {old, old, true},
+      {old, recent, false},  // moved or unpacked into the folder a minute ago
+      {recent, old, false},
+      {recent, recent, false},
+  };
+  for (const auto& c : cases) {
+    platform::FileMetadata metadata;
+    metadata.modified = c.modified;
+    metadata.status_changed = c.status_changed;
+    EXPECT_EQ(is_stale_file(metadata, now), c.stale)
+        << c.modified.seconds << " " << c.status_changed.seconds;
+  }
+}
+
+// The system keeps the status-change time of a file moved in at the moment of the move,
+// whatever write time the file brings along.
+TEST(JunkFiles, AFileMovedInWithAnOldWriteTimeIsNeitherCountedNorRemoved) {
+  ScratchFolder scratch;
+  const fs::path photo = scratch.file("photos/beach.jpg", std::string(3000, 'p'));
+  age(photo, 30 * 24 * 3600);
+  fs::create_directories(scratch.temp_folder() / "sorting");
+  const fs::path moved = scratch.temp_folder() / "sorting" / "beach.jpg";
+  fs::rename(photo, moved);
+
+  EXPECT_EQ(scan_junk({}).categories[0].size_bytes, 0u);
+  EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.0 KB of space.");
+  EXPECT_EQ(read_text_file(moved), std::string(3000, 'p'));
 }
 
 TEST(JunkFiles, ScanCountsStaleFilesUpToThreeLevelsBelowTheTemporaryFolder) {
@@ -63,11 +115,11 @@ TEST(JunkFiles, ScanCountsStaleFilesUpToThreeLevelsBelowTheTemporaryFolder) {
   stale_file(scratch, "one.log", 1000);
   stale_file(scratch, "a/b/three.log", 200);
   stale_file(scratch, "a/b/c/four.log", 4000);
-  scratch.file("tmp/fresh.log", std::string(9000, 'f'));
+  fresh_file(scratch, "fresh.log", 9000);
   const fs::path future = scratch.file("tmp/future.log", std::string(7000, 'f'));
-  age(future, -kWeek);
+  age(future, -3 * kWeek);
 
-  const auto report = scan_junk({});
+  const auto report = scan_junk({}, a_week_on);
   EXPECT_EQ(report, (JunkReport{"1.2 KB", {JunkCategory{"Temporary Files", "1.2 KB", 1200}}}));
 }
 
@@ -94,8 +146,8 @@ TEST(JunkFiles, ScanSkipsLinksSocketsPipesAndOtherUsersFiles) {
   const bool can_give_away = ::chown(theirs.c_str(), 4242, 4242) == 0;
   if (!can_give_away) fs::remove(theirs);
 
-  EXPECT_EQ(scan_junk({}).categories[0].size_bytes, 100u);
-  EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.1 KB of space.");
+  EXPECT_EQ(scan_junk({}, a_week_on).categories[0].size_bytes, 100u);
+  EXPECT_EQ(clean_junk_files({}, a_week_on), "Successfully freed 0.1 KB of space.");
   EXPECT_TRUE(fs::exists(target));
   EXPECT_TRUE(fs::is_symlink(scratch.temp_folder() / "link.log"));
   EXPECT_TRUE(fs::exists(fifo));
@@ -111,15 +163,15 @@ TEST(JunkFiles, CleanRemovesStaleFilesOnlyAndKeepsFolders) {
   const fs::path read_only = stale_file(scratch, "x/y/read-only.bin", 1024);
   ::chmod(read_only.c_str(), 0444);
   const fs::path deep = stale_file(scratch, "x/y/z/deep.bin", 1);
-  const fs::path fresh = scratch.file("tmp/x/fresh.bin", "new");
+  const fs::path fresh = fresh_file(scratch, "x/fresh.bin", 3);
 
-  EXPECT_EQ(clean_junk_files({}), "Successfully freed 3.0 KB of space.");
+  EXPECT_EQ(clean_junk_files({}, a_week_on), "Successfully freed 3.0 KB of space.");
   EXPECT_FALSE(fs::exists(old_file));
   EXPECT_FALSE(fs::exists(read_only));
   EXPECT_TRUE(fs::exists(deep));
   EXPECT_TRUE(fs::exists(fresh));
   EXPECT_TRUE(fs::is_directory(scratch.temp_folder() / "x" / "y"));
-  EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.0 KB of space.");
+  EXPECT_EQ(clean_junk_files({}, a_week_on), "Successfully freed 0.0 KB of space.");
 }
 
 TEST(JunkFiles, ExclusionsSkipEntriesBelowThemWhateverTheCase) {
@@ -127,12 +179,12 @@ TEST(JunkFiles, ExclusionsSkipEntriesBelowThemWhateverTheCase) {
   stale_file(scratch, "Keep/a.log", 100);
   stale_file(scratch, "Skip/b.log", 5000);
   const std::vector<std::string> exclusions{(scratch.temp_folder() / "SKIP").string()};
-  EXPECT_EQ(scan_junk(exclusions).categories[0].size_bytes, 100u);
+  EXPECT_EQ(scan_junk(exclusions, a_week_on).categories[0].size_bytes, 100u);
 
   const std::vector<std::string> everything{scratch.temp_folder().string().substr(0, 8)};
-  EXPECT_EQ(scan_junk(everything),
+  EXPECT_EQ(scan_junk(everything, a_week_on),
             (JunkReport{"0.0 KB", {JunkCategory{"Temporary Files", "0.0 KB", 0}}}));
-  EXPECT_EQ(clean_junk_files(everything), "Successfully freed 0.0 KB of space.");
+  EXPECT_EQ(clean_junk_files(everything, a_week_on), "Successfully freed 0.0 KB of space.");
   EXPECT_TRUE(fs::exists(scratch.temp_folder() / "Skip" / "b.log"));
 }
 
@@ -166,7 +218,7 @@ TEST(JunkFiles, CleanNeverFollowsAFolderSwappedForALinkDuringTheWalk) {
         ::openat(real_fd.get(), "note.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     const struct timespec old[2] = {{0, 0}, {1'000'000'000, 0}};
     if (file.valid()) ::futimens(file.get(), old);
-    (void)remove_junk(junk, {});
+    (void)remove_junk(junk, {}, a_week_on);
   }
   done.store(true);
   swapper.join();

@@ -54,6 +54,13 @@ TEST(SystemCommands, RefuseMissingOrMistypedArgumentsInDecodingOrder) {
       {"handle_duplicates", R"({"paths":[],"action":"delete","destDir":5,"fileTypes":[]})",
        "invalid args `destDir` for command `handle_duplicates`: invalid type: integer 5, expected "
        "a string"},
+      // Never the host's working folder, which the page knows nothing of.
+      {"handle_duplicates", R"({"paths":[],"action":"move","destDir":".","fileTypes":[]})",
+       "invalid args `destDir` for command `handle_duplicates`: relative path \".\", expected an "
+       "absolute path"},
+      {"handle_duplicates", R"({"paths":[],"action":"move","destDir":"sub","fileTypes":[]})",
+       "invalid args `destDir` for command `handle_duplicates`: relative path \"sub\", expected "
+       "an absolute path"},
   };
   for (const auto& [command, args, error] : cases) {
     const auto reply = invoke_json(app, command, args);

@@ -4,21 +4,25 @@ import { join } from "node:path";
 import { DAY, KiB, MiB, makeTree } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
-const stale = (size) => ({ size, ageSeconds: 10 * DAY });
+// Junk must also have changed status more than 7 days ago, which no file made now has: the
+// host's clock runs 8 days ahead, and each file's write time is set as old as it should be
+// in the host's eyes.
+const hostClockAhead = 8 * DAY;
+const aged = (size, days) => ({ size, ageSeconds: days * DAY - hostClockAhead });
 
 // The host's temporary folder is the session's TMPDIR.
 const junkTree = {
-  "old-installer.log": stale(2 * MiB),
-  "cache/old.tmp": stale(1 * MiB),
-  "cache/a/older.tmp": stale(512 * KiB),
-  "cache/a/b/too-deep.tmp": stale(4 * MiB), // four levels down: never looked at
-  "fresh.tmp": 3 * MiB, // written just now: not junk
-  "six-days.tmp": { size: 1 * MiB, ageSeconds: 6 * DAY },
+  "old-installer.log": aged(2 * MiB, 10),
+  "cache/old.tmp": aged(1 * MiB, 10),
+  "cache/a/older.tmp": aged(512 * KiB, 10),
+  "cache/a/b/too-deep.tmp": aged(4 * MiB, 10), // four levels down: never looked at
+  "fresh.tmp": aged(3 * MiB, 0), // written just now: not junk
+  "six-days.tmp": aged(1 * MiB, 6),
 };
 
 sessionTest(
   "the junk cleaner finds and cleans stale files in the temporary folder",
-  {},
+  { hostClockAhead },
   async (s) => {
     makeTree(s.folders.tmp, junkTree);
     await s.open();

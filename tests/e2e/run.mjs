@@ -1,16 +1,18 @@
 // End-to-end tests: the built page in Chromium, its channel bridged
 // to the headless host, against fixture trees in temporary folders.
 //
-//   node run.mjs <pairloom-headless> <page build folder> <screenshot folder>
+//   node run.mjs <pairloom-headless> <page build folder> <screenshot folder> <clock-ahead library>
 import { existsSync, mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before } from "node:test";
 import { serveFolder } from "./lib/staticServer.mjs";
 import { config } from "./lib/session.mjs";
 
-const [binary, pageBuild, screenshots] = process.argv.slice(2);
-if (!binary || !pageBuild || !screenshots) {
-  console.error("usage: node run.mjs <pairloom-headless> <page build folder> <screenshot folder>");
+const [binary, pageBuild, screenshots, clockAhead] = process.argv.slice(2);
+if (!binary || !pageBuild || !screenshots || !clockAhead) {
+  console.error(
+    "usage: node run.mjs <pairloom-headless> <page build folder> <screenshot folder> <clock-ahead library>",
+  );
   process.exit(2);
 }
 const dist = resolve(pageBuild);
@@ -20,6 +22,7 @@ if (!existsSync(join(dist, "index.html"))) {
 }
 
 config.headlessBinary = resolve(binary);
+config.clockAheadLibrary = resolve(clockAhead);
 config.screenshotDir = resolve(screenshots);
 mkdirSync(config.screenshotDir, { recursive: true });
 

@@ -56,8 +56,10 @@ std::shared_ptr<const ScannedFiles> listed(
     std::initializer_list<std::tuple<std::string, std::uint64_t, std::uint64_t, std::uint64_t>>
         files) {
   auto table = std::make_shared<ScannedFiles>();
-  for (const auto& [path, size, device, inode] : files)
-    table->add_path(path, {device, inode, size});
+  for (const auto& [path, size, device, inode] : files) {
+    const auto identity = platform::FileIdentity{device, inode, size};
+    table->add_path(path, size, inode == 0 ? std::nullopt : std::optional(identity));
+  }
   return table;
 }
 
@@ -340,7 +342,9 @@ TEST(KeepMultiFileSizesTest, ListsTheNamesOfOneFileOnceByTheFirstTheWalkFound) {
 
   // A bucket too large to compare every pair takes the same rule.
   auto many = std::make_shared<ScannedFiles>();
-  for (unsigned i = 0; i < 100; ++i) many->add_path(numbered("/m/", i), {1, 1000 + i % 40, 5});
+  for (unsigned i = 0; i < 100; ++i) {
+    many->add_path(numbered("/m/", i), 5, platform::FileIdentity{1, 1000 + i % 40, 5});
+  }
   buckets = keep_multi_file_sizes(std::move(many));
   ASSERT_EQ(buckets.size(), 1u);
   const auto paths = buckets[0].paths();

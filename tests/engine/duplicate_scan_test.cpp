@@ -153,8 +153,10 @@ TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMod
       for (std::size_t i = 0; i < group.files.size(); ++i) {
         struct stat info {};
         ASSERT_EQ(::lstat(group.files[i].c_str(), &info), 0);
-        EXPECT_EQ(group.identities[i], (FileIdentity{info.st_dev, info.st_ino, group.file_size}))
-            << group.files[i];
+        const FileIdentity listed{
+            info.st_dev, info.st_ino, group.file_size,
+            platform::nanoseconds_since_epoch(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+        EXPECT_EQ(group.identities[i], listed) << group.files[i];
       }
     }
     std::lock_guard lock(app->scanner().mutex);

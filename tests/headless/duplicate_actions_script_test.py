@@ -2,7 +2,8 @@
 """Drives the headless host as the page would: scans a fixture tree, then trashes, moves
 and deletes selected copies, and checks that every file ends exactly where it should
 (trash, destination, gone) with nothing else on disk changed. A folder swapped for a link
-after the scan leads no action anywhere: its copy stays listed and is named in failedPaths.
+after the scan leads no action anywhere: its copy stays listed and is named in failedPaths
+and failures.
 
 Usage: duplicate_actions_script_test.py PATH/TO/pairloom-headless
 """
@@ -122,6 +123,8 @@ def main():
             reply = host.call("handle_duplicates", {"paths": [swapped], "action": action,
                                                     "destDir": dest, "fileTypes": ["all"]})
             assert reply["failedPaths"] == [swapped], (action, reply)
+            assert reply["failures"] == [{"path": swapped,
+                                          "reason": "The file changed since the scan"}], reply
             assert reply["totalGroups"] == 4, (action, reply)
         assert snapshot(victim) == {"b.txt": digest(never_scanned)}, snapshot(victim)
 
@@ -138,7 +141,7 @@ def main():
             assert summary["failedPaths"] == [], (args["action"], summary)
         size = len(scanned)
         assert summary == {"totalWastedBytes": size, "totalWastedStr": "1.4 KB",
-                           "totalGroups": 1, "failedPaths": []}, summary
+                           "totalGroups": 1, "failedPaths": [], "failures": []}, summary
         page = host.call("get_scan_page", {"page": 1, "pageSize": 50, "fileTypes": ["all"]})
         assert [sorted(g["files"]) for g in page] == [[t("swap", "d1", "b.txt"), swapped]], page
         assert host.close() == 0, "the host did not end cleanly"

@@ -1,7 +1,12 @@
 #include "platform/file_operations.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,31 @@ using testing::ScratchFolder;
 using testing::set_modified;
 using testing::TmpfsMount;
 namespace fs = std::filesystem;
+
+// The system's form of an access ACL (version 2, then tag, permissions and id per entry)
+// for mode 0640 that also lets `user` read.
+std::string access_acl_granting_user(std::uint32_t user) {
+  std::string acl;
+  const auto put = [&](auto value) { acl.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(std::uint32_t{2});
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, ~0u}, {0x02, 4, user}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  for (const auto& entry : entries) {
+    put(entry.tag);
+    put(entry.permissions);
+    put(entry.id);
+  }
+  return acl;
+}
+
+std::string attribute(const fs::path& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t length = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return value;
+}
 
 std::size_t entries_in(const fs::path& folder) {
   return static_cast<std::size_t>(
@@ -68,16 +98,18 @@ TEST(FileBelow, ReachesOnlyARegularFileWithoutFollowingLinksBelowTheRoot) {
   ASSERT_TRUE(reached.status().ok()) << reached.status().error();
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(reached.identity(), (FileIdentity{info.st_dev, info.st_ino, 5}));
+  EXPECT_EQ(reached.identity(),
+            (FileIdentity{info.st_dev, info.st_ino, 5,
+                          nanoseconds_since_epoch(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)}));
   EXPECT_TRUE(reached.owned_by_current_user());
 
   const struct {
     const char* relative;
     FileErrorKind kind;
   } cases[] = {
-      {"d2/b.txt", FileErrorKind::other},  // a link below the root
-      {"folder", FileErrorKind::other},           {"d1/missing.txt", FileErrorKind::absent},
-      {"gone/b.txt", FileErrorKind::absent},      {"d1/b.txt/below", FileErrorKind::other},
+      {"d2/b.txt", FileErrorKind::changed},  // a link below the root
+      {"folder", FileErrorKind::changed},         {"d1/missing.txt", FileErrorKind::absent},
+      {"gone/b.txt", FileErrorKind::absent},      {"d1/b.txt/below", FileErrorKind::changed},
       {"../tree/d1/b.txt", FileErrorKind::other}, {"", FileErrorKind::other},
   };
   for (const auto& [relative, kind] : cases) {
@@ -177,14 +209,22 @@ TEST(FileBelow, MoveRefusesDestinationsThatCannotTakeTheFile) {
   EXPECT_EQ(entries_in(scratch.path() / "dest"), 0u);
 }
 
-TEST(FileBelow, MovesBetweenFileSystemsByACompleteCopyWithPermissionsAndWriteTime) {
+// As mv does: content, owner and group, mode, times and extended attributes (an ACL is
+// one) reach the copy.
+TEST(FileBelow, MovesBetweenFileSystemsByACompleteCopyWithOwnerModeTimesAndAttributes) {
   ScratchFolder scratch;
   const TmpfsMount other(scratch.path() / "other");
   if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
   testing::write_text_file(other.path() / "video.mp4", "taken");
   const std::string content = std::string(3 << 20, 'v') + "end";
   const fs::path source = scratch.file("src/video.mp4", content);
+  ASSERT_EQ(::chown(source.c_str(), 4242, 4343), 0);
   ::chmod(source.c_str(), 0640);
+  const std::string note = "from the camera";
+  ASSERT_EQ(::setxattr(source.c_str(), "user.note", note.data(), note.size(), 0), 0);
+  const std::string acl = access_acl_granting_user(4444);
+  const bool with_acl =
+      ::setxattr(source.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
   set_modified(source, 1'600'000'000, 700);
 
   ASSERT_TRUE(FileBelow::reach(scratch.path(), "src/video.mp4").move_into(other.path()).ok());
@@ -192,8 +232,44 @@ TEST(FileBelow, MovesBetweenFileSystemsByACompleteCopyWithPermissionsAndWriteTim
   EXPECT_EQ(read_text_file(other.path() / "video.mp4"), "taken");
   const fs::path moved = other.path() / "video (2).mp4";
   EXPECT_EQ(read_text_file(moved), content);
-  EXPECT_EQ(fs::status(moved).permissions(), fs::perms(0640));
+  struct stat info {};
+  ASSERT_EQ(::stat(moved.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4242u);
+  EXPECT_EQ(info.st_gid, 4343u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(read_metadata(moved, LinkMode::no_follow)->modified, (FileTime{1'600'000'000, 700}));
+  EXPECT_EQ(attribute(moved, "user.note"), note);
+  if (with_acl) {
+    EXPECT_EQ(attribute(moved, "system.posix_acl_access"), acl);
+  }
+}
+
+// A program stopped mid-copy (here by the kernel, at a file-size limit) leaves no
+// truncated file under any name that someone may take for the whole file.
+TEST(FileBelow, AMoveStoppedMidCopyLeavesNothingUnderAVisibleName) {
+  ScratchFolder scratch;
+  const TmpfsMount other(scratch.path() / "other");
+  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const std::string content(4 << 20, 'c');
+  const fs::path source = scratch.file("src/big.iso", content);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const struct rlimit one_mebibyte = {1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &one_mebibyte);
+    (void)FileBelow::reach(scratch.path(), "src/big.iso").move_into(other.path());
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the copy ran to its end";
+
+  for (const auto& entry : fs::directory_iterator(other.path())) {
+    EXPECT_TRUE(entry.path().filename().native().starts_with('.')) << entry.path();
+  }
+  EXPECT_FALSE(fs::exists(other.path() / "big.iso"));
+  EXPECT_EQ(read_text_file(source), content);
 }
 
 // Between file systems the file is opened from its entry: a link put in its place is
@@ -225,18 +301,44 @@ TEST(FileBelow, AFailedCopyLeavesTheSourceAndNoPartialFile) {
   EXPECT_EQ(entries_in(other.path()), 0u);
 }
 
-TEST(FileBelow, ComparesContentInFull) {
+// Each file against the one reference, all read once, side by side.
+TEST(FileBelow, ComparesFilesInFullWithOneReference) {
+  using Comparison = FileBelow::Comparison;
   ScratchFolder scratch;
-  const std::string content(200'000, 'c');
-  scratch.file("a.bin", content);
+  const std::string content(600'000, 'c');  // longer than one read
+  scratch.file("d/reference.bin", content);
   scratch.file("same.bin", content);
   scratch.file("last-byte.bin", content.substr(0, content.size() - 1) + "d");
   scratch.file("shorter.bin", content.substr(1));
-  const auto a = FileBelow::reach(scratch.path(), "a.bin");
-  EXPECT_TRUE(*a.same_content_as(FileBelow::reach(scratch.path(), "same.bin")));
-  EXPECT_FALSE(*a.same_content_as(FileBelow::reach(scratch.path(), "last-byte.bin")));
-  EXPECT_FALSE(*a.same_content_as(FileBelow::reach(scratch.path(), "shorter.bin")));
-  EXPECT_FALSE(a.same_content_as(FileBelow::reach(scratch.path(), "missing.bin")).ok());
+  scratch.file("gone.bin", content);
+  fs::create_hard_link(scratch.path() / "d" / "reference.bin", scratch.path() / "name.bin");
+  fs::create_directory_symlink(scratch.path() / "d", scratch.path() / "link");
+
+  const auto root = RootFolder::open(scratch.path());
+  const auto top = FolderBelow::reach(root, "");
+  const auto d = FolderBelow::reach(root, "d");
+  const auto reference = FileBelow::reach(d, "reference.bin").identity();
+  std::vector<FileBelow> files;
+  for (const char* name : {"same.bin", "last-byte.bin", "shorter.bin", "name.bin", "gone.bin"}) {
+    files.push_back(FileBelow::reach(top, name));
+  }
+  fs::remove(scratch.path() / "gone.bin");
+  std::vector<const FileBelow*> pointers;
+  for (const auto& file : files) pointers.push_back(&file);
+
+  const auto compared = FileBelow::compare_with(d, "reference.bin", reference, pointers);
+  ASSERT_TRUE(compared.ok()) << compared.error();
+  EXPECT_EQ(*compared, (std::vector<Comparison>{Comparison::same, Comparison::differs,
+                                                Comparison::differs, Comparison::same,
+                                                Comparison::not_compared}));
+
+  // The reference must be the file named, in a folder reached without a link on the way.
+  const auto through_link = FolderBelow::reach(root, "link");
+  EXPECT_EQ(through_link.status().kind(), FileErrorKind::changed);
+  EXPECT_FALSE(FileBelow::compare_with(through_link, "reference.bin", reference, pointers).ok());
+  EXPECT_FALSE(FileBelow::compare_with(top, "same.bin", reference, pointers).ok())
+      << "another file";
+  EXPECT_FALSE(FileBelow::compare_with(d, "missing.bin", reference, pointers).ok());
 }
 
 TEST(FileOperations, RemovesOnlyTheUsersOwnFilesBelowAFolder) {

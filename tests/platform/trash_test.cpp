@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/hermetic_environment.hpp"
+#include "../support/disk_image_mount.hpp"
 #include "../support/tmpfs_mount.hpp"
 #include "platform/file_below.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 
 using testing::HermeticEnvironment;
 using testing::read_text_file;
+using testing::DiskImageMount;
 using testing::ScratchFolder;
 using testing::TmpfsMount;
 namespace fs = std::filesystem;
@@ -118,8 +120,8 @@ TEST(Trash, TrashesOnlyTheFileThatWasReached) {
 // relative to that top.
 TEST(Trash, UsesTheTrashAtTheTopOfAnotherFileSystem) {
   ScratchFolder scratch;
-  const TmpfsMount other(scratch.path() / "other");
-  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const DiskImageMount other(scratch.path() / "other");
+  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsDiskImageText;
   const std::string uid = std::to_string(::geteuid());
   const fs::path top = other.path();
   testing::write_text_file(top / "deep/er/one.txt", "1");
@@ -141,8 +143,8 @@ TEST(Trash, UsesTheTrashAtTheTopOfAnotherFileSystem) {
 
 TEST(Trash, NeverUsesASharedTrashThatIsALinkOrNotSticky) {
   ScratchFolder scratch;
-  const TmpfsMount other(scratch.path() / "other");
-  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const DiskImageMount other(scratch.path() / "other");
+  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsDiskImageText;
   const std::string uid = std::to_string(::geteuid());
   const fs::path top = other.path();
   fs::create_directory(top / "elsewhere");
@@ -162,14 +164,26 @@ TEST(Trash, NeverUsesASharedTrashThatIsALinkOrNotSticky) {
 
 TEST(Trash, FailsWhereNoTrashOfTheFileSystemCanBeUsed) {
   ScratchFolder scratch;
-  const TmpfsMount other(scratch.path() / "other");
-  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const DiskImageMount other(scratch.path() / "other");
+  if (!other.mounted()) GTEST_SKIP() << testing::kNeedsDiskImageText;
   const fs::path top = other.path();
   testing::write_text_file(top / (".Trash-" + std::to_string(::geteuid())), "not a folder");
   testing::write_text_file(top / "stays.txt", "x");
   const auto result = trash(top, "stays.txt");
   EXPECT_EQ(result.error(), "No trash can take the file: Not a directory (os error 20)");
   EXPECT_EQ(read_text_file(top / "stays.txt"), "x");
+}
+
+// As the desktop's own trash: what lands in a trash on a memory file system is shown by no
+// trash view and lost at unmount, so such a file is refused and stays where it is.
+TEST(Trash, RefusesFileSystemsTheDesktopTrashDoesNotServe) {
+  ScratchFolder scratch;
+  const TmpfsMount memory(scratch.path() / "memory");
+  if (!memory.mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  testing::write_text_file(memory.path() / "stays.txt", "x");
+  EXPECT_EQ(trash(memory.path(), "stays.txt").error(), kTrashNotServedText);
+  EXPECT_EQ(read_text_file(memory.path() / "stays.txt"), "x");
+  EXPECT_EQ(entries(memory.path()), "stays.txt;");
 }
 
 }  // namespace

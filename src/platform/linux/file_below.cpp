@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -34,15 +35,24 @@ FileOutcome absent_or_failure(int error_number) {
 
 FileIdentity identity_of(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::uint64_t>(info.st_size)};
+          static_cast<std::uint64_t>(info.st_size),
+          nanoseconds_since_epoch(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
 }
 
 FileOutcome not_a_regular_file(const struct stat& info) {
-  return os_file_outcome(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  return FileOutcome(FileErrorKind::changed, os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
 }
 
 FileOutcome replaced() {
-  return FileOutcome(FileErrorKind::other, "The file was replaced since it was found");
+  return FileOutcome(FileErrorKind::changed, "The file changed since it was found");
+}
+
+// Failing to reach an entry: a link or a file where a folder was is a change of the tree.
+FileOutcome unreachable(int error_number) {
+  if (error_number == ELOOP || error_number == ENOTDIR) {
+    return FileOutcome(FileErrorKind::changed, os_error_text(error_number));
+  }
+  return absent_or_failure(error_number);
 }
 
 // Reads until `size` bytes are in or the file ends; the count read, or -1 with errno.
@@ -62,19 +72,76 @@ ssize_t read_full(int fd, char* into, std::size_t size) {
 
 }  // namespace
 
+OpenFolder::~OpenFolder() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+RootFolder RootFolder::open(const fs::path& root) {
+  RootFolder folder;
+  if (holds_nul(root)) {
+    folder.status_ = os_file_outcome(EINVAL);
+    return folder;
+  }
+  UniqueFd opened(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+  if (!opened.valid()) {
+    folder.status_ = absent_or_failure(errno);
+  } else {
+    folder.folder_ = std::make_shared<const OpenFolder>(opened.release());
+  }
+  return folder;
+}
+
+FolderBelow FolderBelow::reach(const RootFolder& root, const fs::path& relative) {
+  FolderBelow folder;
+  if (!root.status_.ok()) {
+    folder.status_ = root.status_;
+    return folder;
+  }
+  if (relative.empty()) {
+    folder.folder_ = root.folder_;
+    return folder;
+  }
+  if (holds_nul(relative)) {
+    folder.status_ = os_file_outcome(EINVAL);
+    return folder;
+  }
+  UniqueFd opened;
+  if (const int error = open_folder_by_names(root.folder_->descriptor(), relative, opened)) {
+    folder.status_ = unreachable(error);
+    return folder;
+  }
+  folder.folder_ = std::make_shared<const OpenFolder>(opened.release());
+  return folder;
+}
+
 FileBelow FileBelow::reach(const fs::path& root, const fs::path& relative) {
-  FileBelow file;
-  if (holds_nul(root) || holds_nul(relative)) {
+  return reach(RootFolder::open(root), relative);
+}
+
+FileBelow FileBelow::reach(const RootFolder& root, const fs::path& relative) {
+  const fs::path name = relative.filename();
+  if (name.empty() || name == "." || name == ".." || relative.is_absolute()) {
+    FileBelow file;
     file.status_ = os_file_outcome(EINVAL);
     return file;
   }
-  EntryInFolder entry;
-  if (const int error = reach_entry_below(root, relative, entry)) {
-    file.status_ = absent_or_failure(error);
+  return reach(FolderBelow::reach(root, relative.parent_path()), name);
+}
+
+FileBelow FileBelow::reach(const FolderBelow& folder, const fs::path& name) {
+  FileBelow file;
+  if (!folder.status_.ok()) {
+    file.status_ = folder.status_;
+    return file;
+  }
+  const std::string& text = name.native();
+  if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos ||
+      holds_nul(name)) {
+    file.status_ = os_file_outcome(EINVAL);
     return file;
   }
   struct stat info {};
-  if (::fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folder.folder_->descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     file.status_ = absent_or_failure(errno);
     return file;
   }
@@ -83,33 +150,12 @@ FileBelow FileBelow::reach(const fs::path& root, const fs::path& relative) {
     return file;
   }
   file.identity_ = identity_of(info);
-  file.owned_ = info.st_uid == ::geteuid();
-  file.name_ = std::move(entry.name);
-  file.folder_ = entry.folder.release();
+  // The program never changes its user: asked once, not once for each of many files.
+  static const uid_t me = ::geteuid();
+  file.owned_ = info.st_uid == me;
+  file.name_ = name;
+  file.folder_ = folder.folder_;
   return file;
-}
-
-FileBelow::~FileBelow() {
-  if (folder_ >= 0) ::close(folder());
-}
-
-FileBelow::FileBelow(FileBelow&& other) noexcept
-    : folder_(std::exchange(other.folder_, -1)),
-      name_(std::move(other.name_)),
-      identity_(other.identity_),
-      owned_(other.owned_),
-      status_(std::move(other.status_)) {}
-
-FileBelow& FileBelow::operator=(FileBelow&& other) noexcept {
-  if (this != &other) {
-    if (folder_ >= 0) ::close(folder());
-    folder_ = std::exchange(other.folder_, -1);
-    name_ = std::move(other.name_);
-    identity_ = other.identity_;
-    owned_ = other.owned_;
-    status_ = std::move(other.status_);
-  }
-  return *this;
 }
 
 FileOutcome FileBelow::check_unchanged() const {
@@ -121,6 +167,14 @@ FileOutcome FileBelow::check_unchanged() const {
   if (!S_ISREG(info.st_mode)) return not_a_regular_file(info);
   if (identity_of(info) != identity_) return replaced();
   return {};
+}
+
+FileOutcome FileBelow::after_failed_step(int error_number) const {
+  // The step's own ENOENT may stand for a folder removed on the other side.
+  if (error_number == ENOENT) {
+    if (auto now = check_unchanged(); now.kind() == FileErrorKind::absent) return now;
+  }
+  return os_file_outcome(error_number);
 }
 
 FileOutcome FileBelow::remove() const {
@@ -168,54 +222,92 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
 
   // Renaming keeps the file's own entry; only between file systems does a copy take over.
-  std::optional<OpenedFile> source;
-  fs::path copy;
+  std::optional<HiddenCopy> copy;
+  fs::path placed;
   auto moved = with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
-    if (!source) {
+    if (!copy) {
       if (::renameat2(folder(), name_.c_str(), target.get(), candidate.c_str(), RENAME_NOREPLACE) ==
           0) {
         return {};
       }
-      if (errno != EXDEV) return os_file_outcome(errno);
+      if (errno != EXDEV) return after_failed_step(errno);
       auto opened = open_found(folder(), name_, identity_);
-      if (!opened) return FileOutcome(FileErrorKind::other, std::move(opened).take_error());
-      source = std::move(*opened);
+      if (!opened) {
+        auto now = check_unchanged();
+        return now.ok() ? FileOutcome(FileErrorKind::other, std::move(opened).take_error()) : now;
+      }
+      auto made = HiddenCopy::make(opened->fd.get(), opened->info, target.get(), name_);
+      if (!made) return FileOutcome(FileErrorKind::other, std::move(made).take_error());
+      copy.emplace(std::move(*made));
     }
-    auto copied =
-        copy_into_new_file(source->fd.get(), source->info, target.get(), candidate.c_str());
-    if (copied.ok()) copy = candidate;
-    return copied;
+    auto published = copy->publish(candidate);
+    if (published.ok()) placed = candidate;
+    return published;
   });
-  if (!moved.ok() || !source) return moved;
+  if (!moved.ok() || !copy) return moved;
 
   auto removed = remove();
   // Gone meanwhile: the copy is now its only content, so it stays.
   if (removed.kind() == FileErrorKind::absent) return {};
-  if (!removed.ok()) ::unlinkat(target.get(), copy.c_str(), 0);
+  if (!removed.ok()) ::unlinkat(target.get(), placed.c_str(), 0);
   return removed;
 }
 
-Result<bool> FileBelow::same_content_as(const FileBelow& other) const {
-  if (!status_.ok()) return Failure{status_.error()};
-  if (!other.status_.ok()) return Failure{other.status_.error()};
-  auto mine = open_found(folder(), name_, identity_);
-  if (!mine) return Failure{std::move(mine).take_error()};
-  auto theirs = open_found(other.folder(), other.name_, other.identity_);
-  if (!theirs) return Failure{std::move(theirs).take_error()};
-  if (identity_.size != other.identity_.size) return false;
+Result<std::vector<FileBelow::Comparison>> FileBelow::compare_with(
+    const FolderBelow& folder, const fs::path& name, const FileIdentity& identity,
+    std::span<const FileBelow* const> files) {
+  if (!folder.status_.ok()) return Failure{folder.status_.error()};
+  if (holds_nul(name)) return os_failure(EINVAL);
+  auto reference = open_found(folder.folder_->descriptor(), name, identity);
+  if (!reference) return Failure{std::move(reference).take_error()};
 
-  constexpr std::size_t kChunk = 1 << 20;
-  const auto a = std::make_unique<char[]>(kChunk);
-  const auto b = std::make_unique<char[]>(kChunk);
-  for (;;) {
-    const ssize_t got_a = read_full(mine->fd.get(), a.get(), kChunk);
-    if (got_a < 0) return os_failure(errno);
-    const ssize_t got_b = read_full(theirs->fd.get(), b.get(), kChunk);
-    if (got_b < 0) return os_failure(errno);
-    if (got_a != got_b) return false;
-    if (got_a == 0) return true;
-    if (std::memcmp(a.get(), b.get(), static_cast<std::size_t>(got_a)) != 0) return false;
+  std::vector<Comparison> results(files.size(), Comparison::not_compared);
+  struct Open {
+    std::size_t index;
+    UniqueFd fd;
+  };
+  std::vector<Open> reading;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileBelow& file = *files[i];
+    if (!file.status_.ok()) continue;
+    if (file.identity_.size != identity.size) {
+      results[i] = Comparison::differs;
+      continue;
+    }
+    auto opened = open_found(file.folder(), file.name_, file.identity_);
+    if (!opened) continue;
+    if (file.identity_.device == identity.device && file.identity_.inode == identity.inode) {
+      results[i] = Comparison::same;
+      continue;
+    }
+    reading.push_back({i, std::move(opened->fd)});
   }
+
+  // Exactly the size all were found with: a file that changes after this read no longer
+  // passes check_unchanged, which every operation makes first. The buffer is the thread's
+  // own and lives on: fresh pages for every file of a large selection cost more than the
+  // reads themselves.
+  constexpr std::size_t kChunk = 256 * 1024;
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(2 * kChunk);
+  char* const theirs = buffer.get();
+  char* const mine = buffer.get() + kChunk;
+  for (std::uint64_t left = identity.size; left > 0 && !reading.empty();) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+    const ssize_t got = read_full(reference->fd.get(), theirs, want);
+    if (got < 0) return os_failure(errno);
+    // Shorter than found: cut since it was found.
+    if (static_cast<std::size_t>(got) != want) return Failure{replaced().error()};
+    std::erase_if(reading, [&](const Open& file) {
+      const ssize_t read = read_full(file.fd.get(), mine, want);
+      if (read < 0 || static_cast<std::size_t>(read) != want) return true;
+      if (std::memcmp(theirs, mine, want) == 0) return false;
+      results[file.index] = Comparison::differs;
+      return true;
+    });
+    left -= want;
+  }
+  for (const Open& file : reading) results[file.index] = Comparison::same;
+  return results;
 }
 
 }  // namespace pairloom::platform

@@ -1,13 +1,16 @@
 #include "platform/linux/file_copy.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "platform/linux/os_file_outcome.hpp"
-#include "platform/linux/unique_fd.hpp"
 
 namespace pairloom::platform {
 namespace {
@@ -28,6 +31,94 @@ int copy_content(int source, int target) {
   }
 }
 
+// Errors that say the target cannot keep an attribute, or not for this user: mv goes on
+// without it, and so does the move.
+bool attribute_not_kept(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES;
+}
+
+// Reads a list or value of unknown length into `into`, growing it while the size changes.
+template <class Read>
+int read_sized(std::vector<char>& into, Read read) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t wanted = read(nullptr, 0);
+    if (wanted < 0) return errno;
+    into.resize(static_cast<std::size_t>(wanted));
+    const ssize_t got = read(into.data(), into.size());
+    if (got >= 0) {
+      into.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+  return ERANGE;
+}
+
+int copy_attributes(int source, int target) {
+  std::vector<char> names;
+  if (const int error = read_sized(names, [&](char* list, std::size_t size) {
+        return ::flistxattr(source, list, size);
+      })) {
+    return attribute_not_kept(error) ? 0 : error;
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    at += std::char_traits<char>::length(name) + 1;
+    if (const int error = read_sized(value, [&](char* data, std::size_t size) {
+          return ::fgetxattr(source, name, data, size);
+        })) {
+      if (error == ENODATA || attribute_not_kept(error)) continue;
+      return error;
+    }
+    if (::fsetxattr(target, name, value.data(), value.size(), 0) != 0 &&
+        !attribute_not_kept(errno)) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+int copy_metadata(int target, const struct stat& info) {
+  // The owner where permitted, else at least the group where the user is in it; mv does
+  // the same and says nothing when neither is allowed.
+  if (::fchown(target, info.st_uid, info.st_gid) != 0) {
+    if (errno != EPERM) return errno;
+    (void)::fchown(target, static_cast<uid_t>(-1), info.st_gid);
+  }
+  // After the owner: a change of owner clears the set-user and set-group bits.
+  if (::fchmod(target, info.st_mode & 07777) != 0) return errno;
+  return 0;
+}
+
+// An unnamed file in the folder, or nothing where the file system has no O_TMPFILE.
+UniqueFd unnamed_file(int folder) {
+  return UniqueFd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+}
+
+// A file under a hidden name of its own, for file systems without unnamed files.
+UniqueFd hidden_named_file(int folder, const std::filesystem::path& name, std::string& taken) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.part",
+                  static_cast<unsigned long long>(random()));
+    std::string candidate = "." + name.native() + suffix;
+    if (candidate.size() > 255) candidate = std::string(".pairloom") + suffix;
+    UniqueFd file(
+        ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 0600));
+    if (file.valid()) {
+      taken = std::move(candidate);
+      return file;
+    }
+    if (errno != EEXIST) return file;
+  }
+  errno = EEXIST;
+  return UniqueFd();
+}
+
 }  // namespace
 
 int write_all(int fd, const char* data, std::size_t size) {
@@ -43,21 +134,56 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-FileOutcome copy_into_new_file(int source, const struct stat& info, int folder, const char* name) {
-  // O_EXCL: the new file is ours alone, so removing it on failure can hurt nothing else.
-  UniqueFd target(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           info.st_mode & 07777));
-  if (!target.valid()) return os_file_outcome(errno);
-
-  int error = copy_content(source, target.get());
+Result<HiddenCopy> HiddenCopy::make(int source, const struct stat& info, int folder,
+                                    const std::filesystem::path& name) {
+  std::string temporary_name;
+  UniqueFd file = unnamed_file(folder);
+  if (!file.valid()) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return os_failure(errno);
+    file = hidden_named_file(folder, name, temporary_name);
+    if (!file.valid()) return os_failure(errno);
+  }
+  // From here on the destructor removes a named temporary file again.
+  HiddenCopy copy(std::move(file), folder, std::move(temporary_name));
+  const int target = copy.file_.get();
+  int error = copy_content(source, target);
+  if (error == 0) error = copy_metadata(target, info);
+  if (error == 0) error = copy_attributes(source, target);
   if (error == 0) {
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::futimens(target.get(), times) != 0) error = errno;
+    if (::futimens(target, times) != 0) error = errno;
   }
-  if (error == 0 && ::fsync(target.get()) != 0) error = errno;
-  if (const int closed = target.close_checked(); error == 0) error = closed;
-  if (error != 0) {
-    ::unlinkat(folder, name, 0);
+  if (error == 0 && ::fsync(target) != 0) error = errno;
+  if (error != 0) return os_failure(error);
+  return copy;
+}
+
+HiddenCopy::~HiddenCopy() {
+  if (!temporary_name_.empty()) ::unlinkat(folder_, temporary_name_.c_str(), 0);
+}
+
+HiddenCopy::HiddenCopy(HiddenCopy&& other) noexcept
+    : file_(std::move(other.file_)),
+      folder_(other.folder_),
+      temporary_name_(std::exchange(other.temporary_name_, {})) {}
+
+FileOutcome HiddenCopy::publish(const std::filesystem::path& name) {
+  int linked = 0;
+  if (!temporary_name_.empty()) {
+    linked = ::renameat2(folder_, temporary_name_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE);
+    if (linked == 0) temporary_name_.clear();
+  } else {
+    // Naming the open file itself needs a privilege; through /proc any user may.
+    linked = ::linkat(file_.get(), "", folder_, name.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && (errno == ENOENT || errno == EPERM)) {
+      const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+      linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+  }
+  if (linked != 0) return os_file_outcome(errno);
+  if (::fsync(folder_) != 0) {
+    const int error = errno;
+    ::unlinkat(folder_, name.c_str(), 0);
     return os_file_outcome(error);
   }
   return {};

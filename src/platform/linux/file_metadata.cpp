@@ -28,7 +28,7 @@ FileKind kind_of(unsigned mode) {
 Result<FileMetadata> read_metadata(const std::filesystem::path& path, LinkMode links) {
   struct statx info {};
   const int flags = links == LinkMode::follow ? 0 : AT_SYMLINK_NOFOLLOW;
-  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_UID | STATX_MTIME | STATX_BTIME;
+  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_UID | STATX_MTIME | STATX_CTIME | STATX_BTIME;
   if (::statx(AT_FDCWD, path.c_str(), flags, kWanted, &info) != 0) return os_failure(errno);
 
   FileMetadata metadata;
@@ -36,6 +36,7 @@ Result<FileMetadata> read_metadata(const std::filesystem::path& path, LinkMode l
   metadata.size = info.stx_size;
   if ((info.stx_mask & STATX_BTIME) != 0) metadata.created = from_statx(info.stx_btime);
   metadata.modified = from_statx(info.stx_mtime);
+  metadata.status_changed = from_statx(info.stx_ctime);
   metadata.owned_by_current_user = info.stx_uid == ::geteuid();
   return metadata;
 }

@@ -1,37 +1,56 @@
 #include "platform/linux/folder_by_names.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
 
 #include "platform/os_error.hpp"
 
 namespace pairloom::platform {
+namespace {
 
-int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder) {
-  if (relative.is_absolute()) return EINVAL;
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  folder = UniqueFd(::openat(at, ".", kFlags));
-  if (!folder.valid()) return errno;
-  for (const auto& part : relative) {
-    if (part == "..") return EINVAL;
-    if (part.empty() || part == ".") continue;
-    folder = UniqueFd(::openat(folder.get(), part.c_str(), kFlags));
-    if (!folder.valid()) return errno;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+bool has_parent_part(std::string_view path) {
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
   }
+  return false;
+}
+
+// The whole way in one call, refusing a link at any step; ENOSYS where the system lacks it.
+int open_without_links(int at, const char* relative, UniqueFd& opened) {
+  struct open_how how {};
+  how.flags = static_cast<std::uint64_t>(kFolderFlags);
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, at, relative, &how, sizeof how);
+  if (fd < 0) return errno;
+  opened = UniqueFd(static_cast<int>(fd));
   return 0;
 }
 
-int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                      EntryInFolder& entry) {
-  std::filesystem::path name = relative.filename();
-  if (name.empty() || name == "." || name == ".." || relative.is_absolute()) return EINVAL;
-  UniqueFd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-  if (!top.valid()) return errno;
-  if (const int error = open_folder_by_names(top.get(), relative.parent_path(), entry.folder)) {
-    return error;
+}  // namespace
+
+int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder) {
+  if (relative.is_absolute() || has_parent_part(relative.native())) return EINVAL;
+  const int error = open_without_links(at, relative.empty() ? "." : relative.c_str(), folder);
+  if (error != ENOSYS) return error;
+
+  folder = UniqueFd(::openat(at, ".", kFolderFlags));
+  if (!folder.valid()) return errno;
+  for (const auto& part : relative) {
+    if (part.empty() || part == ".") continue;
+    folder = UniqueFd(::openat(folder.get(), part.c_str(), kFolderFlags));
+    if (!folder.valid()) return errno;
   }
-  entry.name = std::move(name);
   return 0;
 }
 

@@ -11,21 +11,12 @@
 namespace pairloom::platform {
 
 // Opens the folder `relative` below the open folder `at` (AT_FDCWD for the working folder):
-// each step is an openat with O_NOFOLLOW. "." parts are passed over; an absolute path or a
-// ".." part is refused with EINVAL. An empty `relative` opens `at` itself again.
+// one openat2 that follows no link at any step, or where the system lacks it, an openat
+// with O_NOFOLLOW per step. "." parts are passed over; an absolute path or a ".." part is
+// refused with EINVAL. An empty `relative` opens `at` itself again.
 Result<UniqueFd> open_folder_by_names(int at, const std::filesystem::path& relative);
 
 // As above, for callers that tell errors apart: 0 or the errno value.
 int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder);
-
-// The folder that holds `relative` below `folder`, reached as above, with the entry's name:
-// 0 or the errno value. `folder` itself is opened through any link it may be; `relative`
-// must name an entry.
-struct EntryInFolder {
-  UniqueFd folder;
-  std::filesystem::path name;
-};
-int reach_entry_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                      EntryInFolder& entry);
 
 }  // namespace pairloom::platform

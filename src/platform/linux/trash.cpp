@@ -3,11 +3,15 @@
 // of its own file system; a file elsewhere goes to $topdir/.Trash/$uid (only where .Trash
 // is a real sticky folder) or $topdir/.Trash-$uid at the top of its file system. The
 // restore information is written first, under a name taken exclusively, and the file is
-// then renamed under the same name without replacing anything.
+// then renamed under the same name without replacing anything. As the desktop's own trash,
+// it refuses the file systems of the system's inner workings (tmpfs and the like): what
+// lands in a trash there is shown by no trash view and lost at unmount.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/stat.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -115,6 +119,34 @@ int top_folder(int folder, UniqueFd& top) {
   return 0;
 }
 
+// File systems that live in memory or show the kernel's state: the desktop's trash serves
+// none of them.
+bool system_internal(int folder) {
+  struct statfs info {};
+  if (::fstatfs(folder, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case TMPFS_MAGIC:  // also devtmpfs
+    case RAMFS_MAGIC:
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case HUGETLBFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case AUTOFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool owned_by_me(int folder) {
   struct stat info {};
   return ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid();
@@ -177,7 +209,12 @@ FileOutcome FileBelow::move_to_trash() const {
 
   TrashFolders trash;
   int error = home_trash(identity_.device, trash);
-  if (error == EXDEV) error = top_trash(folder(), identity_.device, trash);
+  if (error == EXDEV) {
+    if (system_internal(folder())) {
+      return FileOutcome(FileErrorKind::other, std::string(kTrashNotServedText));
+    }
+    error = top_trash(folder(), identity_.device, trash);
+  }
   std::string origin;
   if (error == 0) error = real_path(folder(), origin);
   if (error != 0) {
@@ -208,7 +245,7 @@ FileOutcome FileBelow::move_to_trash() const {
     FileOutcome outcome = failed != 0 ? os_file_outcome(failed) : check_unchanged();
     if (outcome.ok() && ::renameat2(folder(), name_.c_str(), trash.files.get(), candidate.c_str(),
                                     RENAME_NOREPLACE) != 0) {
-      outcome = os_file_outcome(errno);
+      outcome = after_failed_step(errno);
     }
     // Restore information without its file would offer to restore nothing.
     if (!outcome.ok()) ::unlinkat(trash.info.get(), info_name.c_str(), 0);

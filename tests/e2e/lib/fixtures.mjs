@@ -24,7 +24,7 @@ export const linuxDefaultExclusions = [
 
 /**
  * Creates `files` below `root`: a map from a relative path to a size, or to
- * `{size, ageSeconds}` for a file last written that long ago.
+ * `{size, ageSeconds}` for a file last written that long ago (negative: that far ahead).
  */
 export function makeTree(root, files) {
   for (const [relative, spec] of Object.entries(files)) {
@@ -34,7 +34,7 @@ export function makeTree(root, files) {
     const fd = openSync(path, "w");
     ftruncateSync(fd, size);
     closeSync(fd);
-    if (ageSeconds > 0) {
+    if (ageSeconds !== 0) {
       const when = Date.now() / 1000 - ageSeconds;
       utimesSync(path, when, when);
     }

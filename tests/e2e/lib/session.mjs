@@ -10,6 +10,7 @@ import { HeadlessHost } from "./headlessHost.mjs";
 export const config = {
   /** Set by run.mjs from its arguments. */
   headlessBinary: "",
+  clockAheadLibrary: "",
   screenshotDir: "",
   origin: "",
 };
@@ -79,6 +80,8 @@ function environment(folders, extra) {
  * @param {string[] | ((folders: object) => string[])} [options.programArgs] the program's
  *   command-line arguments, or a function that names them inside the session's folders
  * @param {Record<string, unknown>} [options.answers] commands the bridge answers itself, by name
+ * @param {number} [options.hostClockAhead] seconds the host's wall clock reads ahead: a file's
+ *   status-change time cannot be set back, so files past an age are made by moving the clock
  * @param {string} [options.userAgent]
  */
 export async function startSession(options = {}) {
@@ -108,8 +111,11 @@ export async function startSession(options = {}) {
       .catch(() => undefined); // A page in the middle of a reload has nowhere to put it.
   };
 
+  const clock = options.hostClockAhead
+    ? { LD_PRELOAD: config.clockAheadLibrary, PAIRLOOM_TEST_CLOCK_AHEAD: String(options.hostClockAhead) }
+    : {};
   const host = new HeadlessHost(config.headlessBinary, {
-    env: environment(folders, pick ? { PAIRLOOM_HEADLESS_PICK: pick } : {}),
+    env: environment(folders, { ...(pick ? { PAIRLOOM_HEADLESS_PICK: pick } : {}), ...clock }),
     programArgs,
     onLine(message) {
       if (typeof message.event === "string") {

@@ -20,7 +20,9 @@ namespace pairloom::engine {
 
 class FolderCache {
  public:
-  explicit FolderCache(std::size_t capacity = 512) : capacity_(capacity) {
+  // Two jobs at once (a scan superseded by the next) and the walk stay well below the
+  // usual limit of 1,024 open files a process starts with.
+  explicit FolderCache(std::size_t capacity = 384) : capacity_(capacity) {
     tables_.reserve(kMostTables);
   }
 

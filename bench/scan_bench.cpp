@@ -1,11 +1,16 @@
 // scan_bench: one whole duplicate scan through the command dispatcher, as the page runs it:
 // advanced_scan, wait for scan_complete, then every group read with get_scan_page.
 //
-//   scan_bench [--mode fast|deep] [--exclude PATH]... [--types CAT,...] [--groups-out FILE] DIR
+//   scan_bench [--mode fast|deep] [--exclude PATH]... [--types CAT,...] [--groups-out FILE]
+//              [--scan-only] DIR
 //
-// Prints one JSON line {"groups":…,"files":…,"wasted_bytes":…,"seconds":…}. With
-// --groups-out, writes every group as one line: its paths relative to DIR, sorted bytewise,
-// joined by a tab; the lines sorted bytewise.
+// Prints one JSON line {"groups":…,"files":…,"wasted_bytes":…,"scan_seconds":…,
+// "read_back_seconds":…}: the scan from advanced_scan to scan_complete, and apart from it
+// the read-back of every group as get_scan_page JSON on one thread (what the page pays when
+// it loads every group). --scan-only ends the process at scan_complete, without the
+// read-back, so that a whole-process timing or peak memory is the scan's own; it prints
+// only {"scan_seconds":…}. With --groups-out, writes every group as one line: its paths
+// relative to DIR, sorted bytewise, joined by a tab; the lines sorted bytewise.
 //
 // The walk alone: --types none (no category bears that name, so no file is kept and none is
 // read); the confirmation's share is a whole scan's time minus that.
@@ -14,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -39,12 +45,13 @@ struct Options {
   std::vector<std::string> exclusions;
   std::vector<std::string> types = {"all"};
   std::optional<std::string> groups_out;
+  bool scan_only = false;
   std::string root;
 };
 
 int usage() {
   std::cerr << "usage: scan_bench [--mode fast|deep] [--exclude PATH]... [--types CAT,...] "
-               "[--groups-out FILE] DIR\n";
+               "[--groups-out FILE] [--scan-only] DIR\n";
   return 2;
 }
 
@@ -72,6 +79,8 @@ std::optional<Options> parse(int argc, char** argv) {
       options.types = split_commas(argv[++i]);
     } else if (arg == "--groups-out" && has_value) {
       options.groups_out = argv[++i];
+    } else if (arg == "--scan-only") {
+      options.scan_only = true;
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -138,7 +147,9 @@ int main(int argc, char** argv) {
       });
   pairloom::register_managed_state(app->state());
 
+  using Seconds = std::chrono::duration<double>;
   const auto started = std::chrono::steady_clock::now();
+  Seconds scan_seconds{};
   std::uint64_t groups = 0;
   std::uint64_t files = 0;
   std::uint64_t wasted = 0;
@@ -150,6 +161,13 @@ int main(int argc, char** argv) {
             {"exclusions", options->exclusions},
             {"fileTypes", options->types}});
     completion->wait();
+    scan_seconds = std::chrono::steady_clock::now() - started;
+    if (options->scan_only) {
+      std::printf("{\"scan_seconds\":%.6f}\n", scan_seconds.count());
+      std::fflush(stdout);
+      // As the host ends: without tearing the store down under a scan's threads.
+      std::_Exit(0);
+    }
 
     constexpr std::uint64_t kPageSize = 1000;
     for (std::uint64_t page = 1;; ++page) {
@@ -180,7 +198,7 @@ int main(int argc, char** argv) {
     std::cerr << "scan_bench: " << error.what() << "\n";
     return 1;
   }
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  const Seconds read_back_seconds = std::chrono::steady_clock::now() - started - scan_seconds;
 
   if (options->groups_out) {
     std::sort(lines.begin(), lines.end());
@@ -191,8 +209,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("{\"groups\":%llu,\"files\":%llu,\"wasted_bytes\":%llu,\"seconds\":%.6f}\n",
-              static_cast<unsigned long long>(groups), static_cast<unsigned long long>(files),
-              static_cast<unsigned long long>(wasted), seconds.count());
+  std::printf(
+      "{\"groups\":%llu,\"files\":%llu,\"wasted_bytes\":%llu,\"scan_seconds\":%.6f,"
+      "\"read_back_seconds\":%.6f}\n",
+      static_cast<unsigned long long>(groups), static_cast<unsigned long long>(files),
+      static_cast<unsigned long long>(wasted), scan_seconds.count(), read_back_seconds.count());
   return 0;
 }

@@ -58,18 +58,22 @@ struct Selection {
 // vouch for comes with its reason already. Called with the store locked.
 Selection collect_selected(const engine::ScanResults& results, const DuplicateRequest& request) {
   struct Place {
-    const engine::DuplicateGroup* group;
+    const engine::StoredGroup* group;
     std::size_t index;
   };
-  // Each path to the first group holding it, so that the lookup costs one pass over the store.
-  std::unordered_map<std::string_view, Place> first_place;
+  // Each requested path to the first group holding it, so that the lookup costs one pass
+  // over the store; the store keeps no text of its paths, so each is made once here.
+  std::unordered_map<std::string_view, std::optional<Place>> first_place;
+  for (const auto& path : request.paths) first_place.try_emplace(path);
   for (const auto& group : results.groups) {
-    for (std::size_t i = 0; i < group.files.size(); ++i)
-      first_place.try_emplace(group.files[i], Place{&group, i});
+    for (std::size_t i = 0; i < group.files.size(); ++i) {
+      const auto found = first_place.find(results.path(group.files[i]));
+      if (found != first_place.end() && !found->second) found->second = Place{&group, i};
+    }
   }
   const std::unordered_set<std::string_view> requested(request.paths.begin(), request.paths.end());
   std::unordered_set<std::string_view> taken;
-  std::unordered_map<const engine::DuplicateGroup*, const std::vector<KnownFile>*> kept_of_group;
+  std::unordered_map<const engine::StoredGroup*, const std::vector<KnownFile>*> kept_of_group;
 
   Selection selection{results.root, {}, {}};
   for (const auto& path : request.paths) {
@@ -77,29 +81,30 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
     Target& target = selection.targets.emplace_back();
     target.file.path = path;
     const auto found = first_place.find(path);
-    if (found == first_place.end()) {
+    if (found == first_place.end() || !found->second) {
       target.reason = reason::kNotListed;
       continue;
     }
-    const auto& [group, index] = found->second;
-    if (!engine::group_matches_file_types(*group, request.file_types)) {
+    const auto& [group, index] = *found->second;
+    if (!engine::group_matches_file_types(results, *group, request.file_types)) {
       target.reason = reason::kHidden;
       continue;
     }
-    const bool recorded = group->identities.size() == group->files.size();
+    const bool recorded = std::all_of(group->files.begin(), group->files.end(), [&](auto file) {
+      return results.identity(file).has_value();
+    });
     if (!recorded || results.root.empty()) {
       target.reason = reason::kNotRecorded;
       continue;
     }
-    target.file.identity = group->identities[index];
+    target.file.identity = *results.identity(group->files[index]);
     target.compared_in_part = results.fast_mode && group->file_size > engine::kFastPrefixBytes;
     auto [slot, added] = kept_of_group.try_emplace(group, nullptr);
     if (added) {
       auto& kept = *selection.kept.emplace_back(std::make_unique<std::vector<KnownFile>>());
-      for (std::size_t i = 0; i < group->files.size(); ++i) {
-        if (!requested.contains(group->files[i])) {
-          kept.push_back({group->files[i], group->identities[i]});
-        }
+      for (const auto file : group->files) {
+        std::string other = results.path(file);
+        if (!requested.contains(other)) kept.push_back({std::move(other), *results.identity(file)});
       }
       slot->second = &kept;
     }
@@ -357,27 +362,22 @@ void prune_groups(engine::ScanResults& results, const std::vector<Target>& targe
   }
   if (gone.empty()) return;
   for (auto& group : results.groups) {
-    const bool with_identities = group.identities.size() == group.files.size();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < group.files.size(); ++i) {
-      const auto found = gone.find(group.files[i]);
-      if (found != gone.end() && (!with_identities || group.identities[i] == found->second)) {
-        continue;
+      const auto found = gone.find(results.path(group.files[i]));
+      if (found != gone.end()) {
+        const auto identity = results.identity(group.files[i]);
+        if (!identity || *identity == found->second) continue;
       }
-      if (kept != i) {
-        group.files[kept] = std::move(group.files[i]);
-        if (with_identities) group.identities[kept] = group.identities[i];
-      }
-      ++kept;
+      group.files[kept++] = group.files[i];
     }
     group.files.resize(kept);
-    if (with_identities) group.identities.resize(kept);
     if (group.files.size() >= 2) {
       group.total_wasted_size = group.file_size * (group.files.size() - 1);
       group.sizeStr = format_size(group.total_wasted_size);
     }
   }
-  std::erase_if(results.groups, [](const engine::DuplicateGroup& g) { return g.files.size() < 2; });
+  std::erase_if(results.groups, [](const engine::StoredGroup& g) { return g.files.size() < 2; });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -14,7 +15,9 @@
 #include <utility>
 
 #include "engine/blake3_hasher.hpp"
+#include "engine/folder_cache.hpp"
 #include "engine/format_size.hpp"
+#include "engine/read_buffer.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/read_only_file.hpp"
 
@@ -23,13 +26,18 @@ namespace {
 
 using platform::ReadOnlyFile;
 
-// A file of the bucket by its place in the bucket, with the digest of its range.
-struct Keyed {
-  Blake3Digest digest;
-  std::uint32_t file;
-};
-
 using FileSet = std::vector<std::uint32_t>;
+using Digests = std::vector<std::optional<Blake3Digest>>;  // by place in the bucket
+// The deep mode only tells ranges apart and never shows a digest: half of one serves, in
+// half the room, for buckets of a million files.
+using RangeKey = std::array<std::uint8_t, 16>;
+using RangeKeys = std::vector<std::optional<RangeKey>>;  // by place in the bucket
+
+RangeKey range_key(const Blake3Digest& digest) {
+  RangeKey key;
+  std::copy_n(digest.begin(), key.size(), key.begin());
+  return key;
+}
 
 std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
@@ -38,41 +46,61 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return a * b;
 }
 
-// Splits keyed files into runs of one digest, each in bucket order, and hands every run of
-// two or more to `take`.
-template <class Take>
-void for_each_shared_digest(std::vector<Keyed>& keyed, Take&& take) {
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const Keyed& a, const Keyed& b) { return a.digest < b.digest; });
-  for (std::size_t first = 0; first < keyed.size();) {
+// The files that have a key, in the order of their keys, equal keys in bucket order. Many
+// files are first spread over bins by two bytes of their key, which digests spread evenly,
+// so that only the files of one bin are sorted together.
+template <class Key>
+FileSet sorted_by_key(const std::vector<std::optional<Key>>& keys, FileSet keyed) {
+  std::erase_if(keyed, [&](std::uint32_t file) { return !keys[file]; });
+  const auto less = [&](std::uint32_t a, std::uint32_t b) { return *keys[a] < *keys[b]; };
+  constexpr std::size_t kFewEnoughForOneSort = 4096;
+  if (keyed.size() < kFewEnoughForOneSort) {
+    std::stable_sort(keyed.begin(), keyed.end(), less);
+    return keyed;
+  }
+  const auto bin = [&](std::uint32_t file) {
+    const Key& key = *keys[file];
+    return (static_cast<std::size_t>(key[0]) << 8) | key[1];
+  };
+  std::vector<std::uint32_t> next(65536 + 1, 0);
+  for (const std::uint32_t file : keyed) ++next[bin(file) + 1];
+  for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+  std::vector<std::uint32_t> bounds = next;
+  FileSet sorted(keyed.size());
+  for (const std::uint32_t file : keyed) sorted[next[bin(file)]++] = file;
+  FileSet().swap(keyed);
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    if (bounds[i + 1] - bounds[i] >= 2) {
+      std::stable_sort(sorted.begin() + bounds[i], sorted.begin() + bounds[i + 1], less);
+    }
+  }
+  return sorted;
+}
+
+// Splits the files that have a key into runs of one key, each in bucket order, and hands
+// every run of two or more to `take`.
+template <class Key, class Take>
+void for_each_shared_key(const std::vector<std::optional<Key>>& keys, FileSet files, Take&& take) {
+  const FileSet sorted = sorted_by_key(keys, std::move(files));
+  for (std::size_t first = 0; first < sorted.size();) {
     std::size_t last = first + 1;
-    while (last < keyed.size() && keyed[last].digest == keyed[first].digest) ++last;
+    while (last < sorted.size() && *keys[sorted[last]] == *keys[sorted[first]]) ++last;
     if (last - first >= 2) {
-      FileSet files;
-      files.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) files.push_back(keyed[i].file);
-      take(keyed[first].digest, std::move(files));
+      take(*keys[sorted[first]], FileSet(sorted.begin() + static_cast<std::ptrdiff_t>(first),
+                                         sorted.begin() + static_cast<std::ptrdiff_t>(last)));
     }
     first = last;
   }
 }
 
-DuplicateGroup make_group(std::string key, SizeBucket& bucket, const FileSet& files) {
-  DuplicateGroup group;
+StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet& files) {
+  StoredGroup group;
   group.hash_or_name = std::move(key);
   group.file_size = bucket.size;
   group.total_wasted_size = saturating_multiply(bucket.size, files.size() - 1);
   group.sizeStr = format_size(group.total_wasted_size);
   group.files.reserve(files.size());
-  for (const std::uint32_t file : files) group.files.push_back(std::move(bucket.paths[file]));
-  if (!bucket.identities.empty()) {
-    group.identities.reserve(files.size());
-    for (const std::uint32_t file : files) {
-      const ListedFile& listed = bucket.identities[file];
-      group.identities.push_back(
-          {listed.device, listed.inode, bucket.size, listed.modified_nanoseconds});
-    }
-  }
+  for (const std::uint32_t file : files) group.files.push_back(bucket.ids[file]);
   return group;
 }
 
@@ -86,13 +114,18 @@ std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byt
   return hasher.finalize();
 }
 
-// The digest of one range of a file: up to kDeepChunkBytes from `offset`, never beyond the
-// size the walk saw. Nothing when the file cannot be read, or when the range ends the file
-// and the file goes on beyond it. `buffer` holds kDeepChunkBytes + 1 bytes.
-std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
-                                         std::uint64_t offset, std::span<std::byte> buffer,
-                                         const ScanStopToken& stop) {
-  Blake3Hasher hasher;
+// How much the deep mode reads at once: a range is read in a few such reads, each fed to the
+// hasher or compared while it is still in the processor's cache, and a worker's buffers
+// stay small.
+constexpr std::uint64_t kReadBytes = 256 * 1024;
+
+// Reads one range of a file: up to kDeepChunkBytes from `offset`, never beyond the size the
+// walk saw, handing each piece read to `feed`. False when the file cannot be read, or when
+// the range ends the file and the file goes on beyond it. `buffer` holds kReadBytes + 1
+// bytes.
+template <class Feed>
+bool read_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
+                std::span<std::byte> buffer, const ScanStopToken& stop, Feed&& feed) {
   std::uint64_t chunk = 0;
   // Whether the last read came short of the end of what it asked for: the end of the file.
   bool reached_end = false;
@@ -100,27 +133,74 @@ std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
     if (stop.stop_requested()) break;
     const std::uint64_t remainder = size - offset - chunk;
     if (remainder == 0) break;
-    const std::uint64_t wanted = std::min(kDeepChunkBytes - chunk, remainder);
+    const std::uint64_t wanted = std::min({kDeepChunkBytes - chunk, remainder, kReadBytes});
     // A read that would end the range at the walk's size asks for one byte more, so that
     // the same read tells whether the file has grown.
     const std::uint64_t asked = wanted == remainder ? wanted + 1 : wanted;
     // A file that cannot be read cannot be compared: it takes no further part, so that two
     // unreadable files never meet on the digest of what little was read.
     auto got = file.read_at(offset + chunk, buffer.first(static_cast<std::size_t>(asked)));
-    if (!got) return std::nullopt;
-    if (*got > wanted) return std::nullopt;  // grown since the walk
+    if (!got) return false;
+    if (*got > wanted) return false;  // grown since the walk
     reached_end = *got < asked;
     if (*got == 0) break;
-    hasher.update(buffer.first(*got));
+    feed(buffer.first(*got));
     chunk += *got;
   }
   // Bytes past the size the walk saw mean the file has grown since: what was added is
   // compared with nothing, so the file takes no further part.
   if (offset + chunk == size && !reached_end && !stop.stop_requested()) {
     auto beyond = file.read_at(size, buffer.first(1));
-    if (!beyond || *beyond != 0) return std::nullopt;
+    if (!beyond || *beyond != 0) return false;
+  }
+  return true;
+}
+
+// The digest of what read_range reads (of fewer bytes where the file has shrunk).
+std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
+                                         std::uint64_t offset, std::span<std::byte> buffer,
+                                         const ScanStopToken& stop) {
+  Blake3Hasher hasher;
+  if (!read_range(file, size, offset, buffer, stop,
+                  [&](std::span<const std::byte> piece) { hasher.update(piece); })) {
+    return std::nullopt;
   }
   return hasher.finalize();
+}
+
+// The deep mode's key of a range: a range shorter than a key is its own key, its bytes and
+// their number, which needs no hashing; a longer one gives half its digest. The files of one
+// pass of a bucket all take the same way.
+std::optional<RangeKey> key_of_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
+                                     std::span<std::byte> buffer, const ScanStopToken& stop) {
+  if (size - offset < RangeKey().size()) {
+    RangeKey key{};
+    std::size_t filled = 0;
+    if (!read_range(file, size, offset, buffer, stop, [&](std::span<const std::byte> piece) {
+          std::memcpy(key.data() + filled, piece.data(), piece.size());
+          filled += piece.size();
+        })) {
+      return std::nullopt;
+    }
+    key.back() = static_cast<std::uint8_t>(filled);
+    return key;
+  }
+  const auto digest = digest_range(file, size, offset, buffer, stop);
+  if (!digest) return std::nullopt;
+  return range_key(*digest);
+}
+
+// Reads from `offset` until `into` is full or the file ends: the number of bytes read.
+Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset,
+                               std::span<std::byte> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    auto got = file.read_at(offset + filled, into.subspan(filled));
+    if (!got) return got;
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
 }
 
 // Roughly how much one unit of work reads: small files travel many to a unit, so that the
@@ -129,29 +209,47 @@ std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
 constexpr std::uint64_t kUnitBytes = 1048576;
 constexpr std::uint64_t kPerFileBytes = 16384;  // opening and closing, in bytes' worth
 constexpr std::size_t kFilesOpenAhead = 32;
+// Two files alone in a set are compared byte for byte, in segments of this many bytes that
+// workers take one at a time, so that one pair of large files keeps several cores busy.
+constexpr std::uint64_t kSegmentBytes = 16 * 1048576;
+
+// A stretch of a pair of files to compare: [from, to) of the pass's pair `pair`.
+struct Segment {
+  std::uint32_t pair;
+  std::uint64_t from;
+  std::uint64_t to;
+};
 
 // A rough cost of confirming a bucket, so that the longest ones start first.
 std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
   const std::uint64_t read = fast ? std::min(bucket.size, kFastPrefixBytes) : bucket.size;
-  return saturating_multiply(bucket.paths.size(), read + kPerFileBytes);
+  return saturating_multiply(bucket.ids.size(), read + kPerFileBytes);
 }
 
 // One bucket while it is being confirmed: the candidate sets of the current pass and what
-// the pass's reads gave, each file's digest in its own slot.
+// the pass's reads gave, each file's digest in its own slot. In the deep mode a digest is
+// needed only to split a set of three or more: a set of two is compared byte for byte
+// over the rest of its files at once.
 struct BucketWork {
   SizeBucket bucket;
   std::vector<FileSet> sets;
-  std::uint64_t offset = 0;  // where the current pass's range starts (deep mode)
-  FileSet reads;             // the files the current pass reads, set after set
-  std::vector<std::optional<Blake3Digest>> digests;  // by place in the bucket
+  std::uint64_t offset = 0;    // where the current pass's range starts (deep mode)
+  FileSet reads;               // the files the current pass reads, set after set
+  Digests digests;             // fast mode
+  RangeKeys keys;              // deep mode
+  std::vector<FileSet> pairs;  // the current pass's sets of two
+  std::unique_ptr<std::atomic<bool>[]> pair_differs;  // by pair; set once a segment differs
+  std::vector<Segment> segments;                      // of the pairs, pair after pair
+  std::vector<FileSet> confirmed;                     // pairs found equal in full
   std::atomic<std::size_t> unfinished_units{0};
 };
 
-// Some of the reads of one pass of a bucket.
+// Some of the reads of one pass of a bucket, or some of its segments.
 struct Unit {
   std::shared_ptr<BucketWork> work;
   std::size_t first = 0;
   std::size_t count = 0;
+  bool segments = false;
 };
 
 // The confirmation of a list of buckets by any number of workers at once. Each worker takes
@@ -172,18 +270,25 @@ class Confirmation {
 
   // Returns once every bucket is done, or once the scan was seen stopped.
   void work(GroupSender& sender) {
-    const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
-    std::unique_ptr<std::byte[]> buffer;
+    const std::size_t buffer_bytes = fast_ ? kFastPrefixBytes : kReadBytes + 1;
+    std::optional<ReadBuffer> buffer;
+    std::optional<ReadBuffer> partner;  // the second file of a pair
     std::vector<std::optional<ReadOnlyFile>> opened;
+    FolderCache& folders = folders_;
     try {
-      buffer = std::make_unique_for_overwrite<std::byte[]>(buffer_bytes);
+      buffer.emplace(buffer_bytes);
+      if (!fast_) partner.emplace(buffer_bytes);
       opened.reserve(kFilesOpenAhead);
     } catch (const std::exception&) {
       // Out of memory: the other workers take the units.
       return;
     }
     while (std::optional<Unit> unit = take()) {
-      read(*unit, std::span(buffer.get(), buffer_bytes), opened);
+      if (unit->segments) {
+        compare(*unit, buffer->span(), partner->span(), folders, opened);
+      } else {
+        read(*unit, buffer->span(), opened, folders);
+      }
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
   }
@@ -222,10 +327,14 @@ class Confirmation {
   void start(SizeBucket bucket) {
     try {
       auto work = std::make_shared<BucketWork>();
-      FileSet every_file(bucket.paths.size());
+      FileSet every_file(bucket.ids.size());
       for (std::uint32_t file = 0; file < every_file.size(); ++file) every_file[file] = file;
       work->sets.push_back(std::move(every_file));
-      work->digests.resize(bucket.paths.size());
+      if (fast_) {
+        work->digests.resize(bucket.ids.size());
+      } else {
+        work->keys.resize(bucket.ids.size());
+      }
       work->bucket = std::move(bucket);
       queue_pass(std::move(work), false);
       ++open_buckets_;
@@ -238,24 +347,48 @@ class Confirmation {
   // pass ends the one way every pass does.
   void queue_pass(std::shared_ptr<BucketWork> work, bool ahead) {
     work->reads.clear();
-    if (fast_ || work->offset < work->bucket.size) {
+    work->pairs.clear();
+    work->segments.clear();
+    const std::uint64_t size = work->bucket.size;
+    if (fast_ || work->offset < size) {
       for (const FileSet& set : work->sets) {
-        if (set.size() >= 2) work->reads.insert(work->reads.end(), set.begin(), set.end());
+        if (set.size() < 2) continue;
+        if (!fast_ && set.size() == 2) {
+          work->pairs.push_back(set);
+        } else {
+          work->reads.insert(work->reads.end(), set.begin(), set.end());
+        }
       }
     }
-    const std::uint64_t size = work->bucket.size;
+    if (!work->pairs.empty()) {
+      work->pair_differs = std::make_unique<std::atomic<bool>[]>(work->pairs.size());
+      for (std::uint32_t pair = 0; pair < work->pairs.size(); ++pair) {
+        for (std::uint64_t from = work->offset; from < size; from += kSegmentBytes) {
+          work->segments.push_back({pair, from, from + std::min(kSegmentBytes, size - from)});
+        }
+      }
+    }
+    const auto per_unit = [](std::uint64_t bytes_per_item) {
+      return static_cast<std::size_t>(std::max<std::uint64_t>(1, kUnitBytes / bytes_per_item));
+    };
     const std::uint64_t per_read =
         fast_ ? std::min(size, kFastPrefixBytes) : std::min(size - work->offset, kDeepChunkBytes);
-    const std::size_t per_unit = static_cast<std::size_t>(
-        std::max<std::uint64_t>(1, kUnitBytes / (per_read + kPerFileBytes)));
+    const std::size_t reads_per_unit = per_unit(per_read + kPerFileBytes);
+    const std::size_t segments_per_unit = per_unit(
+        2 * (std::min(size - std::min(size, work->offset), kSegmentBytes) + kPerFileBytes));
     const std::size_t reads = work->reads.size();
-    const std::size_t units = std::max<std::size_t>(1, (reads + per_unit - 1) / per_unit);
+    const std::size_t segments = work->segments.size();
+    const std::size_t read_units = (reads + reads_per_unit - 1) / reads_per_unit;
+    const std::size_t segment_units = (segments + segments_per_unit - 1) / segments_per_unit;
+    const std::size_t units = std::max<std::size_t>(1, read_units + segment_units);
     work->unfinished_units = units;
     std::vector<Unit> queued;
     queued.reserve(units);
-    for (std::size_t i = 0; i < units; ++i) {
-      const std::size_t first = i * per_unit;
-      queued.push_back({work, first, std::min(per_unit, reads - std::min(reads, first))});
+    for (std::size_t first = 0; first < segments; first += segments_per_unit) {
+      queued.push_back({work, first, std::min(segments_per_unit, segments - first), true});
+    }
+    for (std::size_t first = 0; first < reads || queued.size() < units; first += reads_per_unit) {
+      queued.push_back({work, first, std::min(reads_per_unit, reads - std::min(reads, first))});
     }
     units_.insert(ahead ? units_.begin() : units_.end(), std::make_move_iterator(queued.begin()),
                   std::make_move_iterator(queued.end()));
@@ -266,7 +399,7 @@ class Confirmation {
   // time before any is read, so that the disk has them all to fetch at once. Whether the
   // cache is cold is judged by the first file of each such batch.
   void read(const Unit& unit, std::span<std::byte> buffer,
-            std::vector<std::optional<ReadOnlyFile>>& opened) {
+            std::vector<std::optional<ReadOnlyFile>>& opened, FolderCache& folders) {
     BucketWork& work = *unit.work;
     const std::uint64_t length = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
     const std::size_t end = unit.first + unit.count;
@@ -276,7 +409,7 @@ class Confirmation {
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
         if (stop_.stop_requested()) return;
-        std::optional<ReadOnlyFile> file = open(work, i);
+        std::optional<ReadOnlyFile> file = open_file(work, work.reads[i], folders);
         if (i == first && file && last - first > 1) cold = !file->cached_at(work.offset);
         if (!cold) {
           digest(work, i, file, buffer);
@@ -292,26 +425,111 @@ class Confirmation {
     }
   }
 
-  // The file of the pass's read `read`; nothing when it cannot be opened.
-  static std::optional<ReadOnlyFile> open(const BucketWork& work, std::size_t read) {
+  // The bucket's file `file`; nothing when it cannot be opened.
+  static std::optional<ReadOnlyFile> open_file(const BucketWork& work, std::uint32_t file,
+                                               FolderCache& folders) {
     try {
-      auto file = ReadOnlyFile::open(work.bucket.paths[work.reads[read]]);
-      if (file) return std::move(*file);
+      auto opened = folders.open(*work.bucket.files, work.bucket.ids[file]);
+      if (opened) return std::move(*opened);
     } catch (const std::exception&) {
       // Out of memory: this file is not compared.
     }
     return std::nullopt;
   }
 
+  // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
+  // or read, holds other bytes, or is shorter or longer than the walk saw: such a file is
+  // compared with nothing. With a cold cache, the pairs of a unit are opened and announced
+  // to the system some at a time before any is compared, as read() does with single files.
+  void compare(const Unit& unit, std::span<std::byte> one, std::span<std::byte> other,
+               FolderCache& folders, std::vector<std::optional<ReadOnlyFile>>& opened) {
+    BucketWork& work = *unit.work;
+    const std::size_t end = unit.first + unit.count;
+    constexpr std::size_t kPairsOpenAhead = kFilesOpenAhead / 2;
+    for (std::size_t first = unit.first; first < end; first += kPairsOpenAhead) {
+      const std::size_t last = std::min(end, first + kPairsOpenAhead);
+      opened.clear();
+      bool cold = false;
+      for (std::size_t i = first; i < last; ++i) {
+        if (stop_.stop_requested()) return;
+        const Segment& segment = work.segments[i];
+        const FileSet& pair = work.pairs[segment.pair];
+        std::optional<ReadOnlyFile> a;
+        std::optional<ReadOnlyFile> b;
+        if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
+          a = open_file(work, pair[0], folders);
+          b = open_file(work, pair[1], folders);
+        }
+        if (i == first && a && last - first > 1) cold = !a->cached_at(segment.from);
+        if (!cold) {
+          compare_segment(work, segment, a, b, one, other);
+          continue;
+        }
+        for (std::optional<ReadOnlyFile>* file : {&a, &b}) {
+          if (*file) (*file)->will_read(segment.from, segment.to - segment.from);
+          opened.push_back(std::move(*file));
+        }
+      }
+      for (std::size_t i = first; i < first + opened.size() / 2; ++i) {
+        if (stop_.stop_requested()) return;
+        const std::size_t at = 2 * (i - first);
+        compare_segment(work, work.segments[i], opened[at], opened[at + 1], one, other);
+      }
+    }
+  }
+
+  // Files of a pair that cannot be opened were not: nothing when the pair already differs.
+  void compare_segment(BucketWork& work, const Segment& segment, std::optional<ReadOnlyFile>& first,
+                       std::optional<ReadOnlyFile>& second, std::span<std::byte> one,
+                       std::span<std::byte> other) {
+    std::atomic<bool>& differs = work.pair_differs[segment.pair];
+    if (differs.load(std::memory_order_relaxed)) return;
+    if (!first || !second ||
+        !segment_matches(work, segment, differs, *first, *second, one, other)) {
+      differs.store(true);
+    }
+    first.reset();
+    second.reset();
+  }
+
+  bool segment_matches(const BucketWork& work, const Segment& segment,
+                       const std::atomic<bool>& differs, ReadOnlyFile& first, ReadOnlyFile& second,
+                       std::span<std::byte> one, std::span<std::byte> other) {
+    const std::uint64_t size = work.bucket.size;
+    for (std::uint64_t at = segment.from; at < segment.to;) {
+      // Another segment found a difference, or the scan stopped: nothing more to learn.
+      if (stop_.stop_requested() || differs.load(std::memory_order_relaxed)) return true;
+      const std::uint64_t wanted = std::min(kReadBytes, segment.to - at);
+      // The read that ends the files asks for one byte more: one that comes means the file
+      // has grown since the walk.
+      const auto asked = static_cast<std::size_t>(at + wanted == size ? wanted + 1 : wanted);
+      auto got_one = read_fully(first, at, one.first(asked));
+      auto got_other = read_fully(second, at, other.first(asked));
+      if (!got_one || !got_other || *got_one != wanted || *got_other != wanted) return false;
+      if (std::memcmp(one.data(), other.data(), static_cast<std::size_t>(wanted)) != 0) {
+        return false;
+      }
+      at += wanted;
+    }
+    return true;
+  }
+
   // A file that could not be opened has no content to compare: it takes no part.
   void digest(BucketWork& work, std::size_t read, std::optional<ReadOnlyFile>& file,
               std::span<std::byte> buffer) {
-    std::optional<Blake3Digest>& digest = work.digests[work.reads[read]];
-    digest.reset();
+    const std::uint32_t place = work.reads[read];
+    if (fast_) {
+      work.digests[place].reset();
+    } else {
+      work.keys[place].reset();
+    }
     if (!file) return;
     try {
-      digest = fast_ ? digest_prefix(*file, buffer)
-                     : digest_range(*file, work.bucket.size, work.offset, buffer, stop_);
+      if (fast_) {
+        work.digests[place] = digest_prefix(*file, buffer);
+      } else {
+        work.keys[place] = key_of_range(*file, work.bucket.size, work.offset, buffer, stop_);
+      }
     } catch (const std::exception&) {
       // Out of memory: this file is not compared.
     }
@@ -356,54 +574,55 @@ class Confirmation {
   }
 
   static Batch fast_batch(BucketWork& work) {
-    std::vector<Keyed> keyed;
-    keyed.reserve(work.reads.size());
-    for (const std::uint32_t file : work.reads) {
-      if (work.digests[file]) keyed.push_back({*work.digests[file], file});
-    }
     Batch batch;
     const std::string size_text = std::to_string(work.bucket.size);
-    for_each_shared_digest(keyed, [&](const Blake3Digest& digest, FileSet files) {
-      batch.push_back(make_group(size_text + "_" + to_hex(digest), work.bucket, files));
-    });
+    for_each_shared_key(
+        work.digests, std::move(work.reads), [&](const Blake3Digest& digest, FileSet files) {
+          batch.push_back(make_group(size_text + "_" + to_hex(digest), work.bucket, files));
+        });
     return batch;
   }
 
-  // Splits each candidate set by the pass's digests. True when another pass is due;
-  // otherwise `batch` holds the groups, if any set is left.
+  // Keeps the pairs found equal and splits each larger candidate set by the pass's
+  // digests. True when another pass is due; otherwise `batch` holds the groups, if any set
+  // is left.
   static bool narrow(BucketWork& work, std::optional<Batch>& batch) {
     SizeBucket& bucket = work.bucket;
     if (work.offset < bucket.size) {
+      for (std::size_t pair = 0; pair < work.pairs.size(); ++pair) {
+        if (!work.pair_differs[pair].load()) work.confirmed.push_back(std::move(work.pairs[pair]));
+      }
+      // What a bucket of a million files no longer needs goes before more is taken.
+      FileSet().swap(work.reads);
       std::vector<FileSet> next_sets;
-      std::vector<Keyed> keyed;
-      for (const FileSet& set : work.sets) {
-        if (set.size() < 2) continue;
-        keyed.clear();
-        for (const std::uint32_t file : set) {
-          if (work.digests[file]) keyed.push_back({*work.digests[file], file});
-        }
-        for_each_shared_digest(keyed, [&](const Blake3Digest&, FileSet files) {
+      for (FileSet& set : work.sets) {
+        if (set.size() < 3) continue;
+        for_each_shared_key(work.keys, std::move(set), [&](const RangeKey&, FileSet files) {
           next_sets.push_back(std::move(files));
         });
       }
       work.sets = std::move(next_sets);
-      if (work.sets.empty()) return false;
-      if (bucket.size - work.offset > kDeepChunkBytes) {
+      if (!work.sets.empty() && bucket.size - work.offset > kDeepChunkBytes) {
         work.offset += kDeepChunkBytes;
         return true;
       }
+      RangeKeys().swap(work.keys);
     }
+    if (work.sets.empty() && work.confirmed.empty()) return false;
     batch.emplace();
-    batch->reserve(work.sets.size());
+    batch->reserve(work.confirmed.size() + work.sets.size());
     const std::string size_text = std::to_string(bucket.size);
-    for (const FileSet& set : work.sets) {
-      batch->push_back(make_group(size_text + "_" + bucket.paths[set.front()], bucket, set));
+    for (const std::vector<FileSet>* sets : {&work.confirmed, &work.sets}) {
+      for (const FileSet& set : *sets) {
+        batch->push_back(make_group(size_text + "_" + bucket.path(set.front()), bucket, set));
+      }
     }
     return false;
   }
 
   std::vector<SizeBucket> buckets_;
   std::vector<std::pair<std::uint64_t, std::size_t>> order_;  // cost, bucket; largest first
+  FolderCache folders_;
   const bool fast_;
   const ScanStopToken& stop_;
 
@@ -419,65 +638,110 @@ class Confirmation {
 
 namespace {
 
-// Names that are not valid UTF-8 reach us with U+FFFD in place of their bad bytes, so two
-// files can share one text, and a real file may bear it too: all of them open that one
-// file. Listing it twice would offer the only copy for removal as its own duplicate.
-void drop_repeated_replaced_paths(SizeBucket& bucket) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::vector<std::string>& paths = bucket.paths;
-  std::vector<ListedFile>& identities = bucket.identities;
-  std::vector<std::string_view> seen;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const bool replaced = paths[i].find(kReplacement) != std::string::npos;
-    if (replaced) {
-      if (std::find(seen.begin(), seen.end(), paths[i]) != seen.end()) continue;
-    }
-    if (kept != i) {
-      paths[kept] = std::move(paths[i]);
-      identities[kept] = identities[i];
-    }
-    if (replaced) seen.push_back(paths[kept]);
-    ++kept;
+// Which files of a bucket are a file that an earlier one is already. A file without a
+// recorded identity is taken for a file of its own.
+std::vector<bool> further_names(const ScannedFiles& files,
+                                const std::vector<ScannedFiles::Id>& all) {
+  std::vector<bool> further(all.size(), false);
+  // Only files that may have other names need looking at: usually none.
+  std::vector<std::uint32_t> places;
+  for (std::uint32_t i = 0; i < all.size(); ++i) {
+    if (files.may_have_other_names(all[i])) places.push_back(i);
   }
-  paths.resize(kept);
-  identities.resize(kept);
+  std::vector<ScannedFiles::Id> ids;
+  ids.reserve(places.size());
+  for (const std::uint32_t place : places) ids.push_back(all[place]);
+  const std::size_t count = ids.size();
+  const auto same_file = [&](ScannedFiles::Id a, ScannedFiles::Id b) {
+    const auto x = files.identity(a);
+    const auto y = files.identity(b);
+    return x && y && x->inode == y->inode && x->device == y->device;
+  };
+  constexpr std::size_t kFewEnoughToCompareAll = 32;
+  if (count <= kFewEnoughToCompareAll) {
+    for (std::size_t i = 1; i < count; ++i) {
+      for (std::size_t j = 0; j < i && !further[places[i]]; ++j) {
+        further[places[i]] = same_file(ids[j], ids[i]);
+      }
+    }
+    return further;
+  }
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+  // By file, and by walk order within one file, so the first of a run is the walk's first.
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    // Files without a recorded identity first, each its own.
+    const auto x = files.identity(ids[a]);
+    const auto y = files.identity(ids[b]);
+    if (x.has_value() != y.has_value()) return !x.has_value();
+    if (x && x->device != y->device) return x->device < y->device;
+    if (x && x->inode != y->inode) return x->inode < y->inode;
+    return a < b;
+  });
+  for (std::size_t i = 1; i < count; ++i) {
+    further[places[order[i]]] = same_file(ids[order[i - 1]], ids[order[i]]);
+  }
+  return further;
+}
+
+// Each file of a bucket is listed once. Names of one file (hard links) free nothing when one
+// of them goes, so only the first the walk found stands for the file; the others are no
+// copies of it. Names that are not valid UTF-8 reach us with U+FFFD in place of their bad
+// bytes, so two files can share one text, and a real file may bear it too: all of them open
+// that one file. Listing it twice would offer the only copy for removal as its own duplicate.
+void keep_one_name_per_file(SizeBucket& bucket) {
+  const ScannedFiles& files = *bucket.files;
+  std::vector<ScannedFiles::Id>& ids = bucket.ids;
+  const std::vector<bool> further = further_names(files, ids);
+  std::vector<std::string> seen;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (further[i]) continue;
+    if (files.path_has_replacement(ids[i])) {
+      std::string path = files.path(ids[i]);
+      if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+      seen.push_back(std::move(path));
+    }
+    ids[kept++] = ids[i];
+  }
+  ids.resize(kept);
 }
 
 }  // namespace
 
-void SizeMap::add(std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode,
-                  std::int64_t modified_nanoseconds) {
-  auto known = std::find(devices_.begin(), devices_.end(), device);
-  if (known == devices_.end()) known = devices_.insert(devices_.end(), device);
-  files_.push_back({size, inode, modified_nanoseconds, std::move(path),
-                    static_cast<std::uint32_t>(known - devices_.begin()),
-                    static_cast<std::uint32_t>(files_.size())});
+SizeBucket::SizeBucket(std::uint64_t size_, const std::vector<std::string>& paths) : size(size_) {
+  auto own = std::make_shared<ScannedFiles>();
+  ids.reserve(paths.size());
+  for (const std::string& path : paths) ids.push_back(own->add_path(path, size, std::nullopt));
+  files = std::move(own);
 }
 
-std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes) {
-  // By size, and by walk order within a size; in place, as a list of millions of files
-  // would take much room a second time.
-  std::vector<SizeMap::File>& files = sizes.files_;
-  std::sort(files.begin(), files.end(), [](const SizeMap::File& a, const SizeMap::File& b) {
-    return a.size != b.size ? a.size < b.size : a.walk_order < b.walk_order;
-  });
+std::vector<std::string> SizeBucket::paths() const {
+  std::vector<std::string> texts;
+  texts.reserve(ids.size());
+  for (const ScannedFiles::Id id : ids) texts.push_back(files->path(id));
+  return texts;
+}
+
+std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles> files) {
+  // By size, and by walk order (the files' numbers) within a size.
+  const std::size_t count = files->file_count();
+  std::vector<std::pair<std::uint64_t, ScannedFiles::Id>> order;
+  order.reserve(count);
+  for (ScannedFiles::Id id = 0; id < count; ++id) order.emplace_back(files->size(id), id);
+  sort_in_parallel(order);
 
   std::vector<SizeBucket> buckets;
-  for (std::size_t first = 0; first < files.size();) {
+  for (std::size_t first = 0; first < order.size();) {
     std::size_t last = first + 1;
-    while (last < files.size() && files[last].size == files[first].size) ++last;
+    while (last < order.size() && order[last].first == order[first].first) ++last;
     if (last - first >= 2) {
-      SizeBucket bucket{files[first].size, {}, {}};
-      bucket.paths.reserve(last - first);
-      bucket.identities.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) {
-        bucket.paths.push_back(std::move(files[i].path));
-        bucket.identities.push_back(
-            {sizes.devices_[files[i].device], files[i].inode, files[i].modified_nanoseconds});
-      }
-      drop_repeated_replaced_paths(bucket);
-      if (bucket.paths.size() >= 2) buckets.push_back(std::move(bucket));
+      std::vector<ScannedFiles::Id> ids;
+      ids.reserve(last - first);
+      for (std::size_t i = first; i < last; ++i) ids.push_back(order[i].second);
+      SizeBucket bucket{order[first].first, files, std::move(ids)};
+      keep_one_name_per_file(bucket);
+      if (bucket.ids.size() >= 2) buckets.push_back(std::move(bucket));
     }
     first = last;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,64 +21,38 @@
 #include "engine/batch_channel.hpp"
 #include "engine/scan_results.hpp"
 #include "engine/scan_stop.hpp"
+#include "engine/scanned_files.hpp"
 
 namespace pairloom::engine {
-
-// Which file a path named when the walk listed it; the size is its bucket's.
-struct ListedFile {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t modified_nanoseconds = 0;
-};
 
 // Files of one size, at least two, in the order the walk found them.
 struct SizeBucket {
   SizeBucket() = default;
-  SizeBucket(std::uint64_t size_, std::vector<std::string> paths_,
-             std::vector<ListedFile> identities_ = {})
-      : size(size_), paths(std::move(paths_)), identities(std::move(identities_)) {}
+  SizeBucket(std::uint64_t size_, std::shared_ptr<const ScannedFiles> files_,
+             std::vector<ScannedFiles::Id> ids_)
+      : size(size_), files(std::move(files_)), ids(std::move(ids_)) {}
+  // Files known by their paths alone, as a bucket built without a walk has them.
+  SizeBucket(std::uint64_t size_, const std::vector<std::string>& paths);
+
+  std::string path(std::size_t index) const { return files->path(ids[index]); }
+  std::vector<std::string> paths() const;
 
   std::uint64_t size = 0;
-  std::vector<std::string> paths;
-  // Parallel to `paths` when the walk gave them; empty otherwise.
-  std::vector<ListedFile> identities;
-};
-
-// File sizes with the paths of each size, each size's paths in walk order. Gathered one
-// file at a time during the walk and grouped by size only once, when it becomes buckets:
-// cheaper than a map of lists for the many sizes that hold a single file.
-class SizeMap {
- public:
-  void add(std::uint64_t size, std::string path, std::uint64_t device = 0, std::uint64_t inode = 0,
-           std::int64_t modified_nanoseconds = 0);
-  std::size_t file_count() const { return files_.size(); }
-
- private:
-  friend std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes);
-
-  // Kept small: a scan may list millions of files.
-  struct File {
-    std::uint64_t size;
-    std::uint64_t inode;
-    std::int64_t modified_nanoseconds;
-    std::string path;
-    std::uint32_t device;      // in `devices_`
-    std::uint32_t walk_order;  // like a bucket's file numbers, below 2^32
-  };
-  std::vector<File> files_;
-  std::vector<std::uint64_t> devices_;  // a walk that stays on one file system has one
+  std::shared_ptr<const ScannedFiles> files;
+  std::vector<ScannedFiles::Id> ids;
 };
 
 // The groups confirmed within one bucket; never empty when sent.
-using Batch = std::vector<DuplicateGroup>;
+using Batch = std::vector<StoredGroup>;
 using GroupSender = BatchSender<Batch>;
 using GroupReceiver = BatchReceiver<Batch>;
 
 inline constexpr std::uint64_t kFastPrefixBytes = 65536;
 inline constexpr std::uint64_t kDeepChunkBytes = 1048576;
 
-// One bucket per size shared by two or more paths; the rest are dropped.
-std::vector<SizeBucket> keep_multi_file_sizes(SizeMap sizes);
+// One bucket per size shared by two or more files, each file listed once (see
+// keep_one_name_per_file); the rest are dropped.
+std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles> files);
 
 // Confirms one bucket and sends its groups, if any, as one batch. A stop seen before a
 // file or a pass ends the bucket with nothing sent.

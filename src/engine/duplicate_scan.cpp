@@ -25,9 +25,27 @@ namespace {
 constexpr std::string_view kProgressEvent = "scan_progress";
 constexpr std::string_view kCompleteEvent = "scan_complete";
 
-// Phase 1: the kept files by size. Nothing when the scan was stopped during the walk.
-std::optional<SizeMap> gather_sizes(const ScanArguments& arguments, const ScanStopToken& stop) {
-  SizeMap sizes;
+// Text from the system as UTF-8, invalid sequences replaced; `scratch` holds a replaced one.
+std::string_view valid_text(std::string_view bytes, std::string& scratch) {
+  if (is_valid_utf8(bytes)) return bytes;
+  scratch = to_valid_utf8(bytes);
+  return scratch;
+}
+
+// The name an entry below the root has in its folder.
+std::string_view name_in_folder(std::string_view path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Phase 1: the kept files, each with its folder and name. Nothing when the scan was stopped
+// during the walk. A name is converted to text on its own, which gives the text the whole
+// path would give: the separator is never part of an invalid sequence.
+std::optional<ScannedFiles> gather_files(const ScanArguments& arguments,
+                                         const ScanStopToken& stop) {
+  ScannedFiles files;
+  // The folder the walk is in at each depth: an entry at depth d lies in folders[d - 1].
+  std::vector<ScannedFiles::Id> folders;
+  std::string scratch;
   FilteredWalk walk =
       walk_without_excluded(platform::DirectoryWalker(arguments.path), arguments.exclusions);
   const bool every_type = filter_holds_all(arguments.fileTypes);
@@ -36,18 +54,32 @@ std::optional<SizeMap> gather_sizes(const ScanArguments& arguments, const ScanSt
     auto* entry = std::get_if<platform::WalkEntry>(&*item);
     if (entry == nullptr) continue;
     if (stop.stop_requested()) return std::nullopt;
+    const std::size_t depth = entry->depth;
+    if (entry->is_directory()) {
+      folders.resize(depth + 1);
+      folders[depth] =
+          depth == 0
+              ? files.add_folder(ScannedFiles::kNoFolder, valid_text(entry->path, scratch))
+              : files.add_folder(folders[depth - 1],
+                                 valid_text(name_in_folder(entry->path), scratch));
+      continue;
+    }
     if (!entry->is_file() || entry->length == 0) continue;
     if (!every_type) {
       const std::string extension = file_extension(entry->path).value_or(std::string());
       if (!filter_keeps_category(arguments.fileTypes, category_of_extension(extension))) continue;
     }
-    std::string text =
-        is_valid_utf8(entry->path) ? std::move(entry->path) : to_valid_utf8(entry->path);
-    sizes.add(entry->length, std::move(text), entry->device, entry->inode,
-              platform::nanoseconds_since_epoch(entry->modified_seconds,
-                                                entry->modified_nanoseconds));
+    const platform::FileIdentity identity{
+        entry->device, entry->inode, entry->length,
+        platform::nanoseconds_since_epoch(entry->modified_seconds, entry->modified_nanoseconds)};
+    if (depth == 0) {
+      files.add_path(valid_text(entry->path, scratch), entry->length, identity);  // root: a file
+    } else {
+      files.add_file(folders[depth - 1], valid_text(name_in_folder(entry->path), scratch),
+                     entry->length, identity, entry->links == 1);
+    }
   }
-  return sizes;
+  return files;
 }
 
 class ScanThread {
@@ -62,11 +94,13 @@ class ScanThread {
   void run(const ScanClock& clock) {
     // The pool's threads start while the walk runs, not when the first bucket waits.
     warm_up_pool();
-    std::optional<SizeMap> sizes = gather_sizes(request_.arguments, stop_);
-    if (!sizes) return;
+    std::optional<ScannedFiles> gathered = gather_files(request_.arguments, stop_);
+    if (!gathered) return;
+    auto files = std::make_shared<const ScannedFiles>(std::move(*gathered));
+    if (!hand_files_to_store(files)) return;
 
     auto [sender, receiver] = make_batch_channel<Batch>();
-    start_hashing_job(std::move(sender), keep_multi_file_sizes(std::move(*sizes)),
+    start_hashing_job(std::move(sender), keep_multi_file_sizes(std::move(files)),
                       request_.arguments.mode, stop_);
     ProgressThrottle progress(clock());
 
@@ -84,6 +118,15 @@ class ScanThread {
   }
 
  private:
+  // The groups to come name their files by number in `files`. False when a newer scan owns
+  // the store.
+  bool hand_files_to_store(std::shared_ptr<const ScannedFiles> files) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->generation.load() != request_.generation) return false;
+    if (state_->results) state_->results->files = std::move(files);
+    return true;
+  }
+
   // False when a newer scan owns the store.
   bool merge(Batch batch) {
     std::lock_guard lock(state_->mutex);
@@ -120,9 +163,9 @@ class ScanThread {
 
 }  // namespace
 
-void sort_groups_by_waste(std::vector<DuplicateGroup>& groups) {
+void sort_groups_by_waste(std::vector<StoredGroup>& groups) {
   std::stable_sort(groups.begin(), groups.end(),
-                   [](const DuplicateGroup& a, const DuplicateGroup& b) {
+                   [](const StoredGroup& a, const StoredGroup& b) {
                      return a.total_wasted_size > b.total_wasted_size;
                    });
 }

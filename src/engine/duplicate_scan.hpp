@@ -71,7 +71,7 @@ class ProgressThrottle {
 
 // The order of a finished scan: largest total_wasted_size first; equal sizes keep the order
 // in which they were merged.
-void sort_groups_by_waste(std::vector<DuplicateGroup>& groups);
+void sort_groups_by_waste(std::vector<StoredGroup>& groups);
 
 // A failure is the system's text for a thread that could not be started; the store has
 // then been reset already.

@@ -7,27 +7,44 @@
 
 namespace pairloom::engine {
 
-bool group_matches_file_types(const DuplicateGroup& group, FileTypeFilter filter) {
-  if (filter.empty() || filter_holds_all(filter)) return true;
-  if (group.files.empty()) return false;
-  const auto extension = file_extension(group.files.front());
+namespace {
+
+// `first` is the first file's path or its name alone: the extension is the same.
+bool first_file_passes(std::string_view first, FileTypeFilter filter) {
+  const auto extension = file_extension(first);
   const std::string_view category = category_of_extension(extension ? *extension : "");
   return std::find(filter.begin(), filter.end(), category) != filter.end();
 }
 
-std::vector<const DuplicateGroup*> filter_groups_by_type(const std::vector<DuplicateGroup>& groups,
-                                                         FileTypeFilter filter) {
-  std::vector<const DuplicateGroup*> passing;
-  for (const auto& group : groups) {
-    if (group_matches_file_types(group, filter)) passing.push_back(&group);
+}  // namespace
+
+bool group_matches_file_types(const DuplicateGroup& group, FileTypeFilter filter) {
+  if (filter.empty() || filter_holds_all(filter)) return true;
+  if (group.files.empty()) return false;
+  return first_file_passes(group.files.front(), filter);
+}
+
+bool group_matches_file_types(const ScanResults& results, const StoredGroup& group,
+                              FileTypeFilter filter) {
+  if (filter.empty() || filter_holds_all(filter)) return true;
+  if (group.files.empty()) return false;
+  return first_file_passes(results.files->name(group.files.front()), filter);
+}
+
+std::vector<const StoredGroup*> filter_groups_by_type(const ScanResults& results,
+                                                      FileTypeFilter filter) {
+  std::vector<const StoredGroup*> passing;
+  for (const auto& group : results.groups) {
+    if (group_matches_file_types(results, group, filter)) passing.push_back(&group);
   }
   return passing;
 }
 
-std::vector<DuplicateGroup> clone_groups(std::span<const DuplicateGroup* const> groups) {
+std::vector<DuplicateGroup> clone_groups(const ScanResults& results,
+                                         std::span<const StoredGroup* const> groups) {
   std::vector<DuplicateGroup> copies;
   copies.reserve(groups.size());
-  for (const DuplicateGroup* group : groups) copies.push_back(*group);
+  for (const StoredGroup* group : groups) copies.push_back(results.record(*group));
   return copies;
 }
 
@@ -35,7 +52,7 @@ ScanSummary summarize_results(const std::optional<ScanResults>& results, FileTyp
   if (!results) return ScanSummary{0, "0 KB", 0};
   ScanSummary summary;
   for (const auto& group : results->groups) {
-    if (!group_matches_file_types(group, filter)) continue;
+    if (!group_matches_file_types(*results, group, filter)) continue;
     summary.totalWastedBytes += group.total_wasted_size;
     ++summary.totalGroups;
   }
@@ -52,23 +69,26 @@ std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t pag
                                           std::uint64_t page_size, FileTypeFilter filter) {
   std::lock_guard lock(state.mutex);
   if (!state.results) return {};
-  const auto passing = filter_groups_by_type(state.results->groups, filter);
+  const auto passing = filter_groups_by_type(*state.results, filter);
   const std::uint64_t length = passing.size();
   const std::uint64_t index = std::max<std::uint64_t>(page, 1) - 1;
   if (page_size != 0 && index > std::numeric_limits<std::uint64_t>::max() / page_size) return {};
   const std::uint64_t first = index * page_size;
   if (first >= length) return {};
   const std::uint64_t end = page_size > length - first ? length : first + page_size;
-  return clone_groups(std::span(passing).subspan(first, end - first));
+  return clone_groups(*state.results, std::span(passing).subspan(first, end - first));
 }
 
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter) {
   std::lock_guard lock(state.mutex);
   std::vector<std::string> paths;
   if (!state.results) return paths;
-  for (const auto& group : state.results->groups) {
-    if (group.files.size() < 2 || !group_matches_file_types(group, filter)) continue;
-    paths.insert(paths.end(), group.files.begin() + 1, group.files.end());
+  const ScanResults& results = *state.results;
+  for (const auto& group : results.groups) {
+    if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
+    for (std::size_t i = 1; i < group.files.size(); ++i) {
+      paths.push_back(results.path(group.files[i]));
+    }
   }
   return paths;
 }

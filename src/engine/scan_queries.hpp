@@ -16,11 +16,15 @@ namespace pairloom::engine {
 
 // Only the group's first file decides; an empty filter or one holding "all" passes all.
 bool group_matches_file_types(const DuplicateGroup& group, FileTypeFilter filter);
+bool group_matches_file_types(const ScanResults& results, const StoredGroup& group,
+                              FileTypeFilter filter);
 
-std::vector<const DuplicateGroup*> filter_groups_by_type(const std::vector<DuplicateGroup>& groups,
-                                                         FileTypeFilter filter);
+std::vector<const StoredGroup*> filter_groups_by_type(const ScanResults& results,
+                                                      FileTypeFilter filter);
 
-std::vector<DuplicateGroup> clone_groups(std::span<const DuplicateGroup* const> groups);
+// The page's records of the groups, their paths made as text.
+std::vector<DuplicateGroup> clone_groups(const ScanResults& results,
+                                         std::span<const StoredGroup* const> groups);
 
 // The summary of results already locked by the caller ("0 KB" when there are none).
 ScanSummary summarize_results(const std::optional<ScanResults>& results, FileTypeFilter filter);

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/scanned_files.hpp"
 #include "platform/file_identity.hpp"
 
 namespace pairloom::engine {
@@ -37,12 +39,37 @@ struct DuplicateGroup {
   }
 };
 
+// One group as the store keeps it: its files by number in the scan's ScannedFiles, in the
+// order of `DuplicateGroup::files`.
+struct StoredGroup {
+  std::string hash_or_name;
+  std::uint64_t file_size = 0;
+  std::uint64_t total_wasted_size = 0;  // file_size x (files - 1)
+  std::string sizeStr;                  // format_size of total_wasted_size
+  std::vector<ScannedFiles::Id> files;  // the first is the copy kept by default
+};
+
 struct ScanResults {
-  std::vector<DuplicateGroup> groups;
+  std::vector<StoredGroup> groups;
   // Below the page's records: the scan's root as given, and whether only the first 64 KiB
   // of each file were compared.
   std::string root;
   bool fast_mode = false;
+  // The files the groups' numbers name; set once the walk is over, before any group comes.
+  std::shared_ptr<const ScannedFiles> files;
+
+  // A store built from page records rather than by a scan: a record without identities
+  // gives files whose identity is unknown.
+  static ScanResults from_records(std::vector<DuplicateGroup> records, std::string root = {},
+                                  bool fast_mode = false);
+
+  std::string path(ScannedFiles::Id file) const { return files->path(file); }
+  // Which file the path named when the scan compared it; none where the store was built
+  // without a scan.
+  std::optional<FileIdentity> identity(ScannedFiles::Id file) const;
+  // The page's record of a group: its paths as text, with their identities where known.
+  DuplicateGroup record(const StoredGroup& group) const;
+  std::vector<DuplicateGroup> records() const;
 };
 
 // Managed state. Hold `mutex` only for short reads and edits: never during file

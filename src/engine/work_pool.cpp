@@ -11,6 +11,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
@@ -77,6 +78,16 @@ void run_in_parts(std::size_t parts, const std::function<void(std::size_t)>& bod
       },
       tbb::simple_partitioner());
   take_over(&finished);
+}
+
+void sort_in_parallel(std::span<std::pair<std::uint64_t, std::uint32_t>> items) {
+  hand_over(items.data());
+  process_pool().execute([&] {
+    take_over(items.data());
+    tbb::parallel_sort(items.begin(), items.end());
+    hand_over(items.data());
+  });
+  take_over(items.data());
 }
 
 }  // namespace pairloom::engine

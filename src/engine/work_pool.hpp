@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
+#include <utility>
 
 #include "shell/task.hpp"
 
@@ -21,5 +24,9 @@ void spawn_pool_job(shell::Task job);
 // Runs body(part) for every part in [0, parts), each part on whichever pool thread is idle;
 // returns when all are done. Called from a pool job, the calling thread takes parts too.
 void run_in_parts(std::size_t parts, const std::function<void(std::size_t)>& body);
+
+// Sorts in ascending order on the pool's threads; returns when done. Pairs are unique where
+// it is used, so the order is the same on every run.
+void sort_in_parallel(std::span<std::pair<std::uint64_t, std::uint32_t>> items);
 
 }  // namespace pairloom::engine

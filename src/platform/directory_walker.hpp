@@ -43,6 +43,7 @@ struct WalkEntry {
   std::size_t depth = 0;  // 0 for the root
   std::uint64_t device = 0;  // with `inode`, which file this entry named when it was listed
   std::uint64_t inode = 0;
+  std::uint32_t links = 0;  // how many names the file has
 
   bool is_file() const { return type == EntryType::kFile; }
   bool is_directory() const { return type == EntryType::kDirectory; }

@@ -11,12 +11,36 @@
 
 namespace pairloom::platform {
 
+// A folder held open only to reach the entries in it, so that each is found by its name
+// alone rather than by resolving its whole path again.
+class FolderHandle {
+ public:
+  // Through any link the path is, as a walk's root is listed.
+  static Result<FolderHandle> open(const std::string& path);
+  // The folder `name` in `parent`, never through a link.
+  static Result<FolderHandle> open_below(const FolderHandle& parent, const std::string& name);
+
+  ~FolderHandle();
+  FolderHandle(FolderHandle&& other) noexcept;
+  FolderHandle& operator=(FolderHandle&& other) noexcept;
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+
+ private:
+  friend class ReadOnlyFile;
+  explicit FolderHandle(std::intptr_t handle) : handle_(handle) {}
+
+  std::intptr_t handle_ = -1;
+};
+
 class ReadOnlyFile {
  public:
   // Never waits for a writer, even when the path has become a pipe since it was listed. A
   // path longer than the system takes in one call is opened a part at a time, with the
   // same meaning.
   static Result<ReadOnlyFile> open(const std::string& path);
+  // The file `name` (a C string) in `folder`; a name that is now a link is not followed.
+  static Result<ReadOnlyFile> open_in(const FolderHandle& folder, const char* name);
 
   ~ReadOnlyFile();
   ReadOnlyFile(ReadOnlyFile&& other) noexcept;

@@ -81,8 +81,7 @@ TEST(AdvancedScanCommand, RepliesNullReplacesTheOldResultsAndCompletesTheScanLat
     auto state = app->state().get<engine::ScannerState>();
     ASSERT_TRUE(state);
     std::lock_guard lock(state->mutex);
-    state->results.emplace();
-    state->results->groups.push_back({"old", 1, 1, "0.0 KB", {"x", "y"}, {}});
+    state->results = engine::ScanResults::from_records({{"old", 1, 1, "0.0 KB", {"x", "y"}, {}}});
   }
 
   nlohmann::json args = {{"path", tree.root()},

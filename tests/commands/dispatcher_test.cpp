@@ -109,8 +109,8 @@ TEST(Dispatcher, RefusesEveryPathArgumentHoldingNulAndTouchesNothing) {
   fs::create_directories(dest);
   auto app = testing::make_test_app();
   auto state = app->state().get<engine::ScannerState>();
-  state->results = engine::ScanResults{{engine::DuplicateGroup{"h", 4, 4, "4 B", {a, b}, {}}}, {},
-                                       false};
+  state->results =
+      engine::ScanResults::from_records({engine::DuplicateGroup{"h", 4, 4, "4 B", {a, b}, {}}});
 
   const std::string nul("\0x", 2);
   const std::string root = scratch.path().string();

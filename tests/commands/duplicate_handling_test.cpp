@@ -108,10 +108,11 @@ class DuplicateHandling : public ::testing::Test {
   }
 
   void store(std::vector<DuplicateGroup> groups, bool fast_mode = false) {
-    state_.results = engine::ScanResults{std::move(groups), scratch_.path().string(), fast_mode};
+    state_.results =
+        engine::ScanResults::from_records(std::move(groups), scratch_.path().string(), fast_mode);
   }
 
-  const std::vector<DuplicateGroup>& groups() const { return state_.results->groups; }
+  std::vector<DuplicateGroup> groups() const { return state_.results->records(); }
   Paths files_of(std::size_t group) const { return groups().at(group).files; }
 
   HandledDuplicates handle(Paths paths, std::string action,
@@ -426,10 +427,11 @@ TEST_F(DuplicateHandling, NeverRemovesACopyUnlessAnUnchangedCopyOfItStays) {
 // bear the number the scan recorded, but not its write time.
 TEST_F(DuplicateHandling, NeverTakesAFileMadeAgainUnderTheRecordedInodeNumber) {
   const auto a = file("a/n.bin"), b = file("b/n.bin");
-  store({group("h", {a, b})});
+  auto recorded = group("h", {a, b});
   fs::remove(b);
   testing::write_text_file(b, std::string(1000, 'n'));
-  state_.results->groups[0].identities[1].inode = identity_of(b).inode;
+  recorded.identities[1].inode = identity_of(b).inode;
+  store({recorded});
   for (const char* action : {"delete", "trash", "move"}) {
     EXPECT_EQ(handle({b}, action, scratch_.folder("dest").string()).failures,
               (Failures{failed(b, reason::kChanged)}))
@@ -478,7 +480,7 @@ TEST_F(DuplicateHandling, ActionsRunOneAtATimeSoComplementarySelectionsKeepEvery
 TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHolds) {
   const auto a = file("a/s.txt"), b = file("b/s.txt");
   store({group("h", {a, b})});
-  state_.results = engine::ScanResults{{}, scratch_.path().string(), false};
+  state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
   EXPECT_EQ(handle({b}, "delete"), replied(0, "0.0 KB", 0, {failed(b, reason::kNotListed)}));
   EXPECT_TRUE(fs::exists(b));
 
@@ -495,7 +497,7 @@ TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHo
   std::thread rescan([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::lock_guard lock(state_.mutex);
-    state_.results = engine::ScanResults{{}, scratch_.path().string(), false};
+    state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
   });
   const auto handled = handle(selected, "delete");
   rescan.join();

@@ -44,7 +44,7 @@ TEST(DuplicateHandlingVanishing, AFileGoneAtTheFinalRenameIsGoneForATrashAndNotM
       const auto relative = fs::path(path).lexically_relative(scratch.path());
       group.identities.push_back(platform::FileBelow::reach(scratch.path(), relative).identity());
     }
-    state.results = engine::ScanResults{{group}, scratch.path().string(), false};
+    state.results = engine::ScanResults::from_records({group}, scratch.path().string());
 
     vanish_before_next_rename = true;
     const auto handled = handle_duplicates(

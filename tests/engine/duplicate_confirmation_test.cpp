@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -27,15 +28,39 @@ using ::testing::UnorderedElementsAre;
 
 constexpr std::uint64_t kMiB = 1048576;
 
-std::vector<Batch> confirm(
+// A batch as the page's records, its paths made from the files it names.
+using Records = std::vector<DuplicateGroup>;
+
+Records records_of(const Batch& batch, std::shared_ptr<const ScannedFiles> files) {
+  ScanResults results;
+  results.files = std::move(files);
+  Records records;
+  for (const StoredGroup& group : batch) records.push_back(results.record(group));
+  return records;
+}
+
+std::vector<Records> confirm(
     SizeBucket bucket, std::string_view mode,
     const std::shared_ptr<CancelFlag>& cancel = std::make_shared<CancelFlag>()) {
+  const auto files = bucket.files;
   auto [sender, receiver] = make_batch_channel<Batch>();
   confirm_duplicates(std::move(bucket), mode, ScanStopToken(cancel), sender);
   sender.release();
-  std::vector<Batch> batches;
-  while (auto batch = receiver.receive()) batches.push_back(std::move(*batch));
+  std::vector<Records> batches;
+  while (auto batch = receiver.receive()) batches.push_back(records_of(*batch, files));
   return batches;
+}
+
+// Files by path, with the identity the walk would give them; inode 0 for none.
+std::shared_ptr<const ScannedFiles> listed(
+    std::initializer_list<std::tuple<std::string, std::uint64_t, std::uint64_t, std::uint64_t>>
+        files) {
+  auto table = std::make_shared<ScannedFiles>();
+  for (const auto& [path, size, device, inode] : files) {
+    const auto identity = platform::FileIdentity{device, inode, size};
+    table->add_path(path, size, inode == 0 ? std::nullopt : std::optional(identity));
+  }
+  return table;
 }
 
 // Spelled out rather than with operator+, which GCC 12 misjudges at -O3 (-Wrestrict).
@@ -51,9 +76,9 @@ std::string hex_digest(std::string_view bytes) {
   return to_hex(hasher.finalize());
 }
 
-std::vector<std::vector<std::string>> files_of(const std::vector<Batch>& batches) {
+std::vector<std::vector<std::string>> files_of(const std::vector<Records>& batches) {
   std::vector<std::vector<std::string>> files;
-  for (const Batch& batch : batches) {
+  for (const Records& batch : batches) {
     for (const DuplicateGroup& group : batch) files.push_back(group.files);
   }
   return files;
@@ -183,6 +208,44 @@ TEST(ConfirmDuplicatesTest, DeepModeDropsAFileWhoseSizeChangedSinceTheWalk) {
   const std::string whole = tree.write("whole", common);
   const std::string shrunk = tree.write("shrunk", common.substr(0, 2000));
   EXPECT_THAT(confirm({3000, {whole, shrunk}}, "deep"), IsEmpty());
+  // Files shorter than a digest are compared by their bytes: still with their number.
+  const std::string tiny = tree.write("tiny", std::string("ab\0", 3));
+  const std::string tiny_shrunk = tree.write("tiny-shrunk", "ab");
+  const std::string tiny_copy = tree.write("tiny-copy", std::string("ab\0", 3));
+  EXPECT_THAT(files_of(confirm({3, {tiny, tiny_shrunk, tiny_copy}}, "deep")),
+              ElementsAre(ElementsAre(tiny, tiny_copy)));
+}
+
+// Two files alone in a set are compared byte for byte over all their ranges, which
+// several workers may share; a difference anywhere, or a file grown since the walk, parts
+// them.
+TEST(ConfirmDuplicatesTest, DeepModeComparesAPairOfLargeFilesInFull) {
+  TempTree tree;
+  const std::uint64_t size = 17 * kMiB + 3;
+  const std::string content = pattern_bytes(size, 50);
+  const std::string original = tree.write("original", content);
+  struct Case {
+    const char* name;
+    std::uint64_t changed_at;  // size: unchanged
+    bool grouped;
+  };
+  for (const Case c : {Case{"copy", size, true}, Case{"first byte", 0, false},
+                       Case{"middle", 9 * kMiB + 17, false}, Case{"last byte", size - 1, false}}) {
+    std::string other = content;
+    if (c.changed_at < size) other[c.changed_at] ^= 1;
+    const std::string path = tree.write(c.name, other);
+    const auto groups = files_of(confirm({size, {original, path}}, "deep"));
+    if (c.grouped) {
+      EXPECT_THAT(groups, ElementsAre(ElementsAre(original, path))) << c.name;
+    } else {
+      EXPECT_THAT(groups, IsEmpty()) << c.name;
+    }
+  }
+  const std::string grown = tree.write("grown", content + "x");
+  EXPECT_THAT(confirm({size, {original, grown}}, "deep"), IsEmpty());
+  const auto batches = confirm({size, {original, tree.path("copy")}}, "deep");
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0][0].hash_or_name, std::to_string(size) + "_" + original);
 }
 
 TEST(ConfirmDuplicatesTest, DeepModeDropsAFileThatCannotBeOpenedAndMayLeaveNoGroup) {
@@ -235,37 +298,59 @@ TEST(ConfirmDuplicatesTest, ABucketOfSizeZeroIsOneGroupWithoutReading) {
 }
 
 TEST(KeepMultiFileSizesTest, KeepsOnlySizesSharedByTwoOrMorePathsInWalkOrder) {
-  SizeMap sizes;
-  sizes.add(10, "c");
-  sizes.add(20, "lonely");
-  sizes.add(10, "a");
-  sizes.add(7, "x");
-  sizes.add(10, "b");
-  sizes.add(7, "y");
-  auto buckets = keep_multi_file_sizes(std::move(sizes));
+  auto buckets = keep_multi_file_sizes(listed({{"c", 10, 0, 0},
+                                               {"lonely", 20, 0, 0},
+                                               {"a", 10, 0, 0},
+                                               {"x", 7, 0, 0},
+                                               {"b", 10, 0, 0},
+                                               {"y", 7, 0, 0}}));
   std::sort(buckets.begin(), buckets.end(),
             [](const SizeBucket& a, const SizeBucket& b) { return a.size < b.size; });
   ASSERT_EQ(buckets.size(), 2u);
   EXPECT_EQ(buckets[0].size, 7u);
-  EXPECT_THAT(buckets[0].paths, ElementsAre("x", "y"));
+  EXPECT_THAT(buckets[0].paths(), ElementsAre("x", "y"));
   EXPECT_EQ(buckets[1].size, 10u);
-  EXPECT_THAT(buckets[1].paths, ElementsAre("c", "a", "b"));
+  EXPECT_THAT(buckets[1].paths(), ElementsAre("c", "a", "b"));
 }
 
 TEST(KeepMultiFileSizesTest, ListsAReplacedNameOnlyOnceSoAFileIsNeverItsOwnCopy) {
   // "/d/a\xff", "/d/a\xfe" and a real "/d/a\uFFFD" all reach the scan as one text.
   const std::string replaced = "/d/a\xEF\xBF\xBD";
-  SizeMap sizes;
-  sizes.add(10, replaced);
-  sizes.add(10, replaced);
-  sizes.add(20, replaced + "2");
-  sizes.add(20, replaced + "2");
-  sizes.add(20, "/d/b");
-  sizes.add(20, replaced + "2");
-  auto buckets = keep_multi_file_sizes(std::move(sizes));
+  auto buckets = keep_multi_file_sizes(listed({{replaced, 10, 1, 1},
+                                               {replaced, 10, 1, 2},
+                                               {replaced + "2", 20, 1, 3},
+                                               {replaced + "2", 20, 1, 4},
+                                               {"/d/b", 20, 1, 5},
+                                               {replaced + "2", 20, 1, 6}}));
   ASSERT_EQ(buckets.size(), 1u);
   EXPECT_EQ(buckets[0].size, 20u);
-  EXPECT_THAT(buckets[0].paths, ElementsAre(replaced + "2", "/d/b"));
+  EXPECT_THAT(buckets[0].paths(), ElementsAre(replaced + "2", "/d/b"));
+}
+
+TEST(KeepMultiFileSizesTest, ListsTheNamesOfOneFileOnceByTheFirstTheWalkFound) {
+  // Three names of one file and one copy; a file with two names and nothing else; the same
+  // number on another file system, which is another file.
+  auto buckets = keep_multi_file_sizes(listed({{"/x/1", 10, 3, 77},
+                                               {"/y/1", 20, 3, 88},
+                                               {"/x/2", 10, 3, 77},
+                                               {"/x/copy", 10, 3, 78},
+                                               {"/y/2", 20, 3, 88},
+                                               {"/x/3", 10, 3, 77},
+                                               {"/mnt/1", 10, 4, 77}}));
+  ASSERT_EQ(buckets.size(), 1u);
+  EXPECT_THAT(buckets[0].paths(), ElementsAre("/x/1", "/x/copy", "/mnt/1"));
+
+  // A bucket too large to compare every pair takes the same rule.
+  auto many = std::make_shared<ScannedFiles>();
+  for (unsigned i = 0; i < 100; ++i) {
+    many->add_path(numbered("/m/", i), 5, platform::FileIdentity{1, 1000 + i % 40, 5});
+  }
+  buckets = keep_multi_file_sizes(std::move(many));
+  ASSERT_EQ(buckets.size(), 1u);
+  const auto paths = buckets[0].paths();
+  ASSERT_EQ(paths.size(), 40u);
+  EXPECT_EQ(paths.front(), "/m/0");
+  EXPECT_EQ(paths.back(), "/m/39");
 }
 
 TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream) {
@@ -325,62 +410,63 @@ struct SplitBuckets {
     const std::uint64_t big = kMiB + kMiB / 2;
     const std::string a = pattern_bytes(big, 70);
     const std::string b = a.substr(0, kMiB) + pattern_bytes(big - kMiB, 71);
-    SizeBucket mixed{big, {}};
+    std::vector<std::string> mixed;
     std::vector<std::string> as, bs;
     for (unsigned i = 0; i < 12; ++i) {
       const std::string name = numbered("mixed/f", i);
       if (i == 3) {
-        mixed.paths.push_back(tree.make_folder(name));
+        mixed.push_back(tree.make_folder(name));
       } else if (i == 8) {
-        mixed.paths.push_back(tree.path(name));
+        mixed.push_back(tree.path(name));
       } else if (i == 10) {
-        mixed.paths.push_back(tree.write(name, pattern_bytes(big, 72)));
+        mixed.push_back(tree.write(name, pattern_bytes(big, 72)));
       } else {
-        mixed.paths.push_back(tree.write(name, i % 2 == 0 ? a : b));
-        (i % 2 == 0 ? as : bs).push_back(mixed.paths.back());
+        mixed.push_back(tree.write(name, i % 2 == 0 ? a : b));
+        (i % 2 == 0 ? as : bs).push_back(mixed.back());
       }
     }
     deep[big] = {as, bs};
     std::vector<std::string> same_prefix;
-    for (const std::string& path : mixed.paths) {
+    for (const std::string& path : mixed) {
       if (std::find(as.begin(), as.end(), path) != as.end() ||
           std::find(bs.begin(), bs.end(), path) != bs.end()) {
         same_prefix.push_back(path);
       }
     }
     fast[big] = {same_prefix};
-    buckets.push_back(std::move(mixed));
+    buckets.emplace_back(big, mixed);
 
     // Grown and shrunk since the walk: the deep mode leaves them out, the fast mode, which
     // reads the first 64 KiB only, does not.
     const std::uint64_t changed_size = 2 * kMiB;
     const std::string c = pattern_bytes(changed_size, 73);
-    SizeBucket changed{changed_size,
-                       {tree.write("changed/grown", c + "more"), tree.write("changed/a", c),
-                        tree.write("changed/shrunk", c.substr(0, kMiB + 7)),
-                        tree.write("changed/b", c), tree.write("changed/c", c)}};
-    deep[changed_size] = {{changed.paths[1], changed.paths[3], changed.paths[4]}};
-    fast[changed_size] = {changed.paths};
-    buckets.push_back(std::move(changed));
+    const std::vector<std::string> changed = {
+        tree.write("changed/grown", c + "more"), tree.write("changed/a", c),
+        tree.write("changed/shrunk", c.substr(0, kMiB + 7)), tree.write("changed/b", c),
+        tree.write("changed/c", c)};
+    deep[changed_size] = {{changed[1], changed[3], changed[4]}};
+    fast[changed_size] = {changed};
+    buckets.emplace_back(changed_size, changed);
 
-    // Many small files, several units to a pass: three contents, taking turns.
+    // Many small files, several units to a pass and more than are split by one sort: three
+    // contents, taking turns.
     const std::uint64_t small = 3000;
-    SizeBucket many{small, {}};
+    std::vector<std::string> many;
     std::vector<std::vector<std::string>> by_content(3);
-    for (unsigned i = 0; i < 300; ++i) {
-      many.paths.push_back(tree.write(numbered("many/f", i), pattern_bytes(small, 80 + i % 3)));
-      by_content[i % 3].push_back(many.paths.back());
+    for (unsigned i = 0; i < 5000; ++i) {
+      many.push_back(tree.write(numbered("many/f", i), pattern_bytes(small, 80 + i % 3)));
+      by_content[i % 3].push_back(many.back());
     }
     deep[small] = by_content;
     fast[small] = by_content;
-    buckets.push_back(std::move(many));
+    buckets.emplace_back(small, many);
   }
 };
 
 std::map<std::uint64_t, std::vector<std::vector<std::string>>> groups_by_size(
-    const std::vector<Batch>& batches) {
+    const std::vector<Records>& batches) {
   std::map<std::uint64_t, std::vector<std::vector<std::string>>> groups;
-  for (const Batch& batch : batches) {
+  for (const Records& batch : batches) {
     EXPECT_EQ(groups.count(batch.front().file_size), 0u) << "two batches for one bucket";
     auto& of_size = groups[batch.front().file_size];
     for (const DuplicateGroup& group : batch) {
@@ -400,19 +486,24 @@ TEST(HashBucketsInParallelTest, BucketsReadBySeveralWorkersGiveTheGroupsOfReadin
     auto [sender, receiver] = make_batch_channel<Batch>();
     start_hashing_job(std::move(sender), fixture.buckets, mode,
                       ScanStopToken(std::make_shared<CancelFlag>()));
-    std::vector<Batch> parallel;
-    while (auto batch = receiver.receive()) parallel.push_back(std::move(*batch));
+    // Each bucket's files by its size.
+    std::map<std::uint64_t, std::shared_ptr<const ScannedFiles>> files;
+    for (const SizeBucket& bucket : fixture.buckets) files[bucket.size] = bucket.files;
+    std::vector<Records> parallel;
+    while (auto batch = receiver.receive()) {
+      parallel.push_back(records_of(*batch, files.at(batch->front().file_size)));
+    }
     const bool fast = std::string_view(mode) == "fast";
     EXPECT_EQ(groups_by_size(parallel), fast ? fixture.fast : fixture.deep) << mode;
 
     // The same keys as one worker gives, bucket by bucket.
     std::vector<std::string> keys;
-    for (const Batch& batch : parallel) {
+    for (const Records& batch : parallel) {
       for (const DuplicateGroup& group : batch) keys.push_back(group.hash_or_name);
     }
     std::vector<std::string> one_by_one;
     for (const SizeBucket& bucket : fixture.buckets) {
-      for (const Batch& batch : confirm(bucket, mode)) {
+      for (const Records& batch : confirm(bucket, mode)) {
         for (const DuplicateGroup& group : batch) one_by_one.push_back(group.hash_or_name);
       }
     }
@@ -420,7 +511,7 @@ TEST(HashBucketsInParallelTest, BucketsReadBySeveralWorkersGiveTheGroupsOfReadin
     std::sort(one_by_one.begin(), one_by_one.end());
     EXPECT_EQ(keys, one_by_one) << mode;
     if (!fast) {
-      for (const Batch& batch : parallel) {
+      for (const Records& batch : parallel) {
         for (const DuplicateGroup& group : batch) {
           EXPECT_EQ(group.hash_or_name,
                     std::to_string(group.file_size) + "_" + group.files.front());

@@ -1,4 +1,5 @@
 #include "engine/duplicate_scan.hpp"
+#include "engine/scan_queries.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,9 +54,9 @@ TEST(ProgressThrottleTest, IsDueOnlyAfterMoreThan250WholeMilliseconds) {
 
 TEST(SortGroupsByWasteTest, PutsTheLargestFirstAndKeepsTheMergeOrderOfEqualSizes) {
   constexpr std::uint64_t kMB = 1048576;
-  std::vector<DuplicateGroup> groups = {{"first", 5 * kMB, 5 * kMB, "5.0 MB", {"a", "b"}, {}},
-                                        {"small", kMB, kMB, "1024.0 KB", {"c", "d"}, {}},
-                                        {"second", 5 * kMB, 5 * kMB, "5.0 MB", {"e", "f"}, {}}};
+  std::vector<StoredGroup> groups = {{"first", 5 * kMB, 5 * kMB, "5.0 MB", {0, 1}},
+                                     {"small", kMB, kMB, "1024.0 KB", {2, 3}},
+                                     {"second", 5 * kMB, 5 * kMB, "5.0 MB", {4, 5}}};
   sort_groups_by_waste(groups);
   std::vector<std::string> keys;
   for (const auto& group : groups) keys.push_back(group.hash_or_name);
@@ -140,19 +141,13 @@ TEST(DuplicateScanTest, FindsTheDuplicatesAndSortsThemByWastedSizeLargestFirst) 
 TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMode) {
   for (const char* mode : {"deep", "fast"}) {
     ScanTree fixture;
-    // A hard link is a copy of its own: it names the same file under another entry.
-    ASSERT_EQ(::link(fixture.tree.path("small/x.dat").c_str(),
-                     fixture.tree.path("small/hard.dat").c_str()),
-              0);
     auto app = std::make_shared<RecordingApplication>();
     const std::string root = fixture.root() + "/";
     ASSERT_TRUE(start_duplicate_scan(app, arguments(root, mode), options()).ok());
 
     const auto groups = app->groups();
     ASSERT_EQ(groups.size(), 3u) << mode;
-    EXPECT_THAT(groups[2].files,
-                UnorderedElementsAre(fixture.tree.path("small/x.dat"),
-                                     fixture.tree.path("small/y.dat"), root + "small/hard.dat"));
+    EXPECT_THAT(groups[2].files, UnorderedElementsAre(root + "small/x.dat", root + "small/y.dat"));
     for (const DuplicateGroup& group : groups) {
       ASSERT_EQ(group.identities.size(), group.files.size()) << mode;
       for (std::size_t i = 0; i < group.files.size(); ++i) {
@@ -167,6 +162,37 @@ TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMod
     std::lock_guard lock(app->scanner().mutex);
     EXPECT_EQ(app->scanner().results->root, root);
     EXPECT_EQ(app->scanner().results->fast_mode, std::string_view(mode) == "fast");
+  }
+}
+
+// Deleting one name of a file frees nothing, so further names of a file are no copies: a
+// file with three names and one real copy wastes its size once, and the names of one file
+// alone are no group. The store and the summary the page reads say the same.
+TEST(DuplicateScanTest, CountsTheNamesOfOneFileAsOneFile) {
+  for (const char* mode : {"deep", "fast"}) {
+    TempTree tree;
+    const std::string kept = tree.write("a/photo.jpg", pattern_bytes(3000, 7));
+    const std::string copy = tree.write("b/photo.jpg", pattern_bytes(3000, 7));
+    const std::string alone = tree.write("a/notes.txt", pattern_bytes(500, 8));
+    for (const char* name : {"b/photo-1.jpg", "a/photo-2.jpg"}) {
+      ASSERT_EQ(::link(kept.c_str(), tree.path(name).c_str()), 0);
+    }
+    ASSERT_EQ(::link(alone.c_str(), tree.path("b/notes-link.txt").c_str()), 0);
+    auto app = std::make_shared<RecordingApplication>();
+    ASSERT_TRUE(start_duplicate_scan(app, arguments(tree.root(), mode), options()).ok());
+
+    const auto groups = app->groups();
+    ASSERT_EQ(groups.size(), 1u) << mode;
+    ASSERT_EQ(groups[0].files.size(), 2u) << mode;
+    EXPECT_EQ(groups[0].total_wasted_size, 3000u) << mode;
+    struct stat first {};
+    struct stat second {};
+    ASSERT_EQ(::stat(groups[0].files[0].c_str(), &first), 0);
+    ASSERT_EQ(::stat(groups[0].files[1].c_str(), &second), 0);
+    EXPECT_NE(first.st_ino, second.st_ino) << mode;
+    const ScanSummary summary = get_scan_summary(app->scanner(), std::vector<std::string>{"all"});
+    EXPECT_EQ(summary.totalWastedBytes, 3000u) << mode;
+    EXPECT_EQ(summary.totalGroups, 1u) << mode;
   }
 }
 
@@ -381,8 +407,8 @@ TEST(DuplicateScanTest, AThreadThatCannotStartGivesTheSystemsTextAfterTheStoreWa
   auto app = std::make_shared<RecordingApplication>();
   {
     std::lock_guard lock(app->scanner().mutex);
-    app->scanner().results.emplace();
-    app->scanner().results->groups.push_back(DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}, {}});
+    app->scanner().results =
+        ScanResults::from_records({DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}, {}}});
   }
   app->cancel().value.store(true);
   ScanOptions failing = options();

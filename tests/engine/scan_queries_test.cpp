@@ -55,9 +55,8 @@ TEST(ScanQueries, GroupFilterLooksOnlyAtTheFirstFile) {
 
 TEST(ScanQueries, SummaryAndSelectionCountOnlyPassingGroups) {
   ScannerState state;
-  state.results.emplace();
-  state.results->groups = {make_group("/a.jpg", 1024, 3), make_group("/b.txt", 2048),
-                           make_group("/c.png", 512)};
+  state.results = ScanResults::from_records(
+      {make_group("/a.jpg", 1024, 3), make_group("/b.txt", 2048), make_group("/c.png", 512)});
   const std::vector<std::string> images = {"Images"};
   EXPECT_EQ(get_scan_summary(state, images), (ScanSummary{2560, "2.5 KB", 2}));
   EXPECT_EQ(get_scan_summary(state, {}), (ScanSummary{4608, "4.5 KB", 3}));
@@ -67,9 +66,9 @@ TEST(ScanQueries, SummaryAndSelectionCountOnlyPassingGroups) {
 
 TEST(ScanQueries, PagesCountFromOneWithoutOverflow) {
   ScannerState state;
-  state.results.emplace();
-  for (int i = 0; i < 120; ++i)
-    state.results->groups.push_back(make_group("/g" + std::to_string(i), 1));
+  std::vector<DuplicateGroup> stored;
+  for (int i = 0; i < 120; ++i) stored.push_back(make_group("/g" + std::to_string(i), 1));
+  state.results = ScanResults::from_records(std::move(stored));
   const auto first_of = [&](std::uint64_t page, std::uint64_t size) {
     const auto groups = get_scan_page(state, page, size, kAll);
     return std::make_pair(groups.size(),

@@ -62,7 +62,7 @@ class RecordingApplication : public shell::Application {
     auto& scanner_state = scanner();
     std::lock_guard lock(scanner_state.mutex);
     if (!scanner_state.results) return {};
-    return scanner_state.results->groups;
+    return scanner_state.results->records();
   }
 
   bool has_results() {

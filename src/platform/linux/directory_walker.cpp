@@ -23,6 +23,7 @@ WalkEntry make_entry(std::string path, const walk::EntryRecord& record, std::siz
   entry.depth = depth;
   entry.device = record.device;
   entry.inode = record.inode;
+  entry.links = record.links;
   return entry;
 }
 

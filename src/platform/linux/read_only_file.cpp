@@ -51,6 +51,40 @@ int open_in_parts(std::string_view path) {
 
 }  // namespace
 
+Result<FolderHandle> FolderHandle::open(const std::string& path) {
+  const int fd = open_retrying(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_failure(errno);
+  return FolderHandle(fd);
+}
+
+Result<FolderHandle> FolderHandle::open_below(const FolderHandle& parent, const std::string& name) {
+  const int fd = open_retrying(static_cast<int>(parent.handle_), name.c_str(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return os_failure(errno);
+  return FolderHandle(fd);
+}
+
+FolderHandle::~FolderHandle() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+Result<ReadOnlyFile> ReadOnlyFile::open_in(const FolderHandle& folder, const char* name) {
+  const int fd = open_retrying(static_cast<int>(folder.handle_), name, kReadFlags | O_NOFOLLOW);
+  if (fd < 0) return os_failure(errno);
+  return ReadOnlyFile(fd);
+}
+
 Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   int fd = open_retrying(AT_FDCWD, path.c_str(), kReadFlags);
   if (fd < 0 && errno == ENAMETOOLONG && path.size() >= PATH_MAX) fd = open_in_parts(path);

@@ -16,9 +16,11 @@ constexpr std::size_t kListingBufferBytes = 64 * 1024;
 
 // Threads reading ahead of the walk, besides the walk's own, and how many listed entries they
 // may keep ahead of it. The metadata reads spend their time in the kernel and scale with
-// threads, while the walk itself only hands entries on.
+// threads, while the walk itself only hands entries on. A walk that catches up with them
+// reads the next folder itself, alone: the bound keeps dozens of folders of a thousand
+// entries ahead, for a few MB.
 constexpr unsigned kMaxWorkers = 6;
-constexpr std::size_t kReadAheadEntries = 16 * 1024;
+constexpr std::size_t kReadAheadEntries = 64 * 1024;
 
 // Folders kept open for their subfolders; past this many, a subfolder is reached by its
 // names from the nearest folder still open.

@@ -18,7 +18,7 @@ namespace pairloom::platform::walk {
 namespace {
 
 constexpr unsigned kWanted =
-    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_MNT_ID;
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_MNT_ID;
 
 // The kernel answers for a mount point with the mounted folder, which either says it is a
 // mount's root or lies on another mount or device than the folder that lists it.
@@ -49,6 +49,7 @@ EntryRecord record_of(const struct statx& info) {
   record.modified_nanoseconds = info.stx_mtime.tv_nsec;
   record.device = makedev(info.stx_dev_major, info.stx_dev_minor);
   record.inode = info.stx_ino;
+  record.links = info.stx_nlink;
   record.has_mount_id = (info.stx_mask & STATX_MNT_ID) != 0;
   record.mount_id = record.has_mount_id ? info.stx_mnt_id : 0;
   return record;

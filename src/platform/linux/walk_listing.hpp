@@ -33,6 +33,7 @@ struct EntryRecord {
   std::uint32_t modified_nanoseconds = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint32_t links = 0;
   std::uint64_t mount_id = 0;
   bool has_mount_id = false;
 

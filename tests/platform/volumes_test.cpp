@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "../support/hermetic_environment.hpp"
 
@@ -120,12 +123,13 @@ TEST(Volumes, AVolumeMountedTwiceGivesTwoEntriesAndAnOvermountedPointOne) {
       "43 1 8:1 / /srv/hidden rw - ext4 /dev/sda1 rw\n");
 
   const auto volumes = list_volumes(system.sources());
-  ASSERT_EQ(mount_points(volumes), (std::vector<std::string>{"/srv/a", "/srv/b", "/srv/hidden"}));
-  for (const auto& volume : volumes) {
-    EXPECT_EQ(volume.label, "Shared") << volume.mount_point;
-    EXPECT_EQ(volume.kind, DeviceKind::rotating) << volume.mount_point;
+  ASSERT_EQ(mount_points(volumes),
+            (std::vector<std::string>{"/", "/srv/a", "/srv/b", "/srv/hidden"}));
+  for (std::size_t i = 1; i < volumes.size(); ++i) {
+    EXPECT_EQ(volumes[i].label, "Shared") << volumes[i].mount_point;
+    EXPECT_EQ(volumes[i].kind, DeviceKind::rotating) << volumes[i].mount_point;
   }
-  EXPECT_EQ(volumes[0].total_bytes, volumes[1].total_bytes);
+  EXPECT_EQ(volumes[1].total_bytes, volumes[2].total_bytes);
 }
 
 TEST(Volumes, LeavesOutPseudoOpticalAndFileMountsButAlwaysListsTheRoot) {
@@ -149,6 +153,38 @@ TEST(Volumes, LeavesOutPseudoOpticalAndFileMountsButAlwaysListsTheRoot) {
   EXPECT_FALSE(volumes[0].removable);
 }
 
+// A chroot or a build container: "/" is no mount of the process, or nothing can be read.
+TEST(Volumes, ListsTheRootFirstWhenItIsNoMountOfTheProcess) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> table;  // none: the table cannot be read
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a bind mount of the host only",
+       "70 69 0:70 /tmp/.X11-unix /tmp/.X11-unix rw - tmpfs tmpfs rw\n"
+       "71 69 8:1 /srv /data rw - ext4 /dev/sda1 rw\n",
+       {"/", "/data"}},
+      {"an empty table", "", {"/"}},
+      {"no table", std::nullopt, {"/"}},
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.add_disk("sda", "1", "0");
+    system.add_partition("sda", "sda1", "8:1");
+    system.set_space("/", 20 * 1'073'741'824ull, 3 * 1'073'741'824ull);
+    if (c.table) system.write_mount_table(*c.table);
+
+    const auto volumes = list_volumes(system.sources());
+    ASSERT_EQ(mount_points(volumes), c.expected) << c.name;
+    EXPECT_EQ(volumes[0].label, "") << c.name;
+    EXPECT_EQ(volumes[0].kind, DeviceKind::undetermined) << c.name;
+    EXPECT_FALSE(volumes[0].removable) << c.name;
+    EXPECT_EQ(volumes[0].total_bytes, 20 * 1'073'741'824ull) << c.name;
+    EXPECT_EQ(volumes[0].free_bytes, 3 * 1'073'741'824ull) << c.name;
+  }
+}
+
 TEST(Volumes, FindsTheDeviceOfAnAnonymousNumberThroughItsSourceAndReadsUnpartitionedDisks) {
   FakeSystem system;
   system.add_disk("nvme0n1", "0", "0");
@@ -164,10 +200,10 @@ TEST(Volumes, FindsTheDeviceOfAnAnonymousNumberThroughItsSourceAndReadsUnpartiti
       "61 1 253:0 / /vault rw - ext4 /dev/mapper/vault rw\n");
 
   const auto volumes = list_volumes(system.sources());
-  ASSERT_EQ(mount_points(volumes), (std::vector<std::string>{"/home", "/vault"}));
-  EXPECT_EQ(volumes[0].kind, DeviceKind::solid_state);
-  EXPECT_EQ(volumes[1].kind, DeviceKind::undetermined);
-  EXPECT_EQ(volumes[1].label, "caf\xc3\xa9");
+  ASSERT_EQ(mount_points(volumes), (std::vector<std::string>{"/", "/home", "/vault"}));
+  EXPECT_EQ(volumes[1].kind, DeviceKind::solid_state);
+  EXPECT_EQ(volumes[2].kind, DeviceKind::undetermined);
+  EXPECT_EQ(volumes[2].label, "caf\xc3\xa9");
 }
 
 TEST(Volumes, ReadsThisMachine) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -91,6 +92,7 @@ std::string first_line(const fs::path& file) {
 
 // The sysfs folder of the block device behind a mount, or empty when none backs it.
 fs::path block_device_folder(const fs::path& sysfs, const Mount& mount) {
+  if (mount.device_number.empty()) return {};
   std::error_code error;
   fs::path folder = fs::canonical(sysfs / "dev" / "block" / mount.device_number, error);
   if (!error && fs::is_directory(folder, error)) return folder;
@@ -139,7 +141,13 @@ std::vector<Volume> list_volumes() {
 }
 
 std::vector<Volume> list_volumes(const VolumeSources& sources) {
-  const std::vector<Mount> mounts = read_mount_table(sources.mount_table);
+  std::vector<Mount> mounts = read_mount_table(sources.mount_table);
+  // In a chroot or a container "/" may be no mount of this process, or the table unreadable;
+  // it is still where every path starts, so it leads the list.
+  if (std::none_of(mounts.begin(), mounts.end(),
+                   [](const Mount& mount) { return mount.mount_point == "/"; })) {
+    mounts.insert(mounts.begin(), Mount{{}, "/", {}, {}});
+  }
   const auto labels = read_labels(sources.labels_folder);
 
   // A later mount on the same point hides the earlier one, which nothing can reach then.

@@ -301,10 +301,11 @@ treeTest(
 
     await button(s, "Move to Bin").click();
     await s.page.getByRole("menuitemradio", { name: "Permanent Delete" }).click();
-    // At 800 x 600 neither the action's name nor a type chip's name is cut.
+    // At 800 x 600 neither the action's name nor a type chip's name is cut. The device list's
+    // names are the machine's mounts, which it may cut.
     const cut = await s.page.evaluate(() =>
       [...document.querySelectorAll("main button[aria-haspopup] span, aside button[aria-pressed] span")]
-        .filter((text) => text.scrollWidth > text.clientWidth)
+        .filter((text) => !text.closest("[aria-label=Devices]") && text.scrollWidth > text.clientWidth)
         .map((text) => text.textContent),
     );
     assert.deepEqual(cut, []);

@@ -1,9 +1,40 @@
 import assert from "node:assert/strict";
+import { mkdirSync, readdirSync, readlinkSync } from "node:fs";
+import { basename, join } from "node:path";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
 const startUpCommands = ["setup_context_menu", "get_launch_dir", "get_disks"];
 
-sessionTest("start-up lists the disks and selects the first", {}, async (s) => {
+// A block device of this machine other than an optical drive: a mount of it is listed.
+function blockDevice() {
+  const folder = "/sys/dev/block";
+  return readdirSync(folder).find((number) => !basename(readlinkSync(join(folder, number))).startsWith("sr"));
+}
+
+// Mount points in a mount table escape blanks, tabs, newlines and backslashes in octal.
+const escapeMountPoint = (path) =>
+  path.replace(/[ \t\n\\]/g, (c) => `\\${c.charCodeAt(0).toString(8).padStart(3, "0")}`);
+
+// As in a chroot: "/" is no mount of the process. A long mount point, one of a pseudo file
+// system, and one that a later mount hides.
+const device = blockDevice();
+function chrootMounts(folders) {
+  const point = (name) => {
+    const path = join(folders.root, "mnt", name);
+    mkdirSync(path, { recursive: true });
+    return escapeMountPoint(path);
+  };
+  return [
+    `70 69 ${device} / ${point("Photo archive of the whole family, 2009 to 2024")} rw - ext4 /dev/sdx1 rw`,
+    `71 69 0:70 / ${point("run")} rw - tmpfs tmpfs rw`,
+    `72 69 ${device} / ${point("backup")} rw - ext4 /dev/sdx2 rw`,
+    `73 69 0:71 / ${point("backup")} rw - tmpfs tmpfs rw`,
+    `74 69 ${device} / ${point("data")} rw - ext4 /dev/sdx3 rw`,
+    "",
+  ].join("\n");
+}
+
+sessionTest("start-up lists the disks and selects the first", { mountTable: chrootMounts }, async (s) => {
   await s.open();
   const devices = s.page.getByRole("list", { name: "Devices" });
   await devices.waitFor();
@@ -16,8 +47,14 @@ sessionTest("start-up lists the disks and selects the first", {}, async (s) => {
     startUpCommands,
   );
   const disks = s.requests("get_disks")[0].answer.value;
-  assert.ok(disks.length > 0, "the machine lists at least its root");
-  assert.ok(disks.some((disk) => disk.id === "/"), "the root is always listed");
+  const mounted = ["Photo archive of the whole family, 2009 to 2024", "data"].map((name) =>
+    join(s.folders.root, "mnt", name),
+  );
+  assert.deepEqual(
+    disks.map((disk) => disk.id),
+    ["/", ...(device ? mounted : [])],
+    "the root first though it is no mount; only the block devices' mounts that are not hidden",
+  );
 
   const rows = devices.getByRole("listitem");
   assert.equal(await rows.count(), disks.length);

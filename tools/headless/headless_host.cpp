@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.hpp"
+#include "commands/disk_list.hpp"
 #include "commands/json_writer.hpp"
+#include "commands/reply_encoding.hpp"
 #include "lib/app_setup.hpp"
+#include "platform/volumes.hpp"
 #include "shell/page_request.hpp"
 #include "shell/path_argument.hpp"
 
@@ -36,6 +39,8 @@ HeadlessHost::HeadlessHost(LineWriter write_line)
             emit_event(event, payload);
           })) {
   register_managed_state(app_->state());
+  const char* mount_table = std::getenv("PAIRLOOM_HEADLESS_MOUNT_TABLE");
+  if (mount_table != nullptr && *mount_table != '\0') mount_table_ = mount_table;
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -163,6 +168,12 @@ void HeadlessHost::handle_line(std::string_view line) {
   shell::PageRequest& request = *message.request;
   shell::Responder responder = responder_for(message.id);
   if (handle_shell_operation(responder, request.cmd, request.args)) return;
+  if (request.cmd == "get_disks" && mount_table_) {
+    platform::VolumeSources sources;
+    sources.mount_table = *mount_table_;
+    responder.resolve(encode_disk_list(disks_from_volumes(platform::list_volumes(sources))));
+    return;
+  }
 
   shell::Invocation invocation{request.cmd, std::move(request.args), app_, "main",
                                std::move(responder)};

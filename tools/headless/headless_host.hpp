@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +50,8 @@ class HeadlessHost {
   std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners_;
   std::uint64_t next_listener_ = 1;
   std::shared_ptr<shell::HeadlessApplication> app_;
+  // A mount table of a test's own that get_disks lists instead of the process's.
+  std::optional<std::filesystem::path> mount_table_;
 };
 
 }  // namespace pairloom

@@ -1,7 +1,7 @@
 // One end-to-end session: a temporary folder that stands in for the user's
 // home, temporary and XDG folders; the headless host started there; and
 // Chromium showing the built page, whose channel is bridged to the host.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
@@ -80,6 +80,9 @@ function environment(folders, extra) {
  * @param {string[] | ((folders: object) => string[])} [options.programArgs] the program's
  *   command-line arguments, or a function that names them inside the session's folders
  * @param {Record<string, unknown>} [options.answers] commands the bridge answers itself, by name
+ * @param {string | ((folders: object) => string)} [options.mountTable] the lines of a mount
+ *   table in the form of /proc/self/mountinfo, or a function that writes them inside the
+ *   session's folders: the host lists the disks of this table instead of the machine's
  * @param {number} [options.hostClockAhead] seconds the host's wall clock reads ahead: a file's
  *   status-change time cannot be set back, so files past an age are made by moving the clock
  * @param {string} [options.userAgent]
@@ -90,6 +93,12 @@ export async function startSession(options = {}) {
   const pick = typeof options.pick === "function" ? options.pick(folders) : options.pick;
   const programArgs =
     typeof options.programArgs === "function" ? options.programArgs(folders) : options.programArgs;
+  const mountTable = typeof options.mountTable === "function" ? options.mountTable(folders) : options.mountTable;
+  const mounts = {};
+  if (mountTable !== undefined) {
+    mounts.PAIRLOOM_HEADLESS_MOUNT_TABLE = join(root, "mountinfo");
+    writeFileSync(mounts.PAIRLOOM_HEADLESS_MOUNT_TABLE, mountTable);
+  }
   const traffic = [];
   let page;
   let delivery = Promise.resolve();
@@ -115,7 +124,7 @@ export async function startSession(options = {}) {
     ? { LD_PRELOAD: config.clockAheadLibrary, PAIRLOOM_TEST_CLOCK_AHEAD: String(options.hostClockAhead) }
     : {};
   const host = new HeadlessHost(config.headlessBinary, {
-    env: environment(folders, { ...(pick ? { PAIRLOOM_HEADLESS_PICK: pick } : {}), ...clock }),
+    env: environment(folders, { ...(pick ? { PAIRLOOM_HEADLESS_PICK: pick } : {}), ...mounts, ...clock }),
     programArgs,
     onLine(message) {
       if (typeof message.event === "string") {

@@ -72,6 +72,7 @@ mkdir -p "$bare"
 for tool in dirname grep; do ln -s "$(command -v "$tool")" "$bare/$tool"; done
 printf '#!/bin/sh\necho 1000\n' >"$bare/id"
 printf '#!/bin/sh\nexit 1\n' >"$bare/dpkg-query"
+# shellcheck disable=SC2016 # the stand-in expands them when it runs
 printf '#!/bin/sh\necho "apt-get $*" >>"$LOG"\n' >"$bare/apt-get"
 chmod +x "$bare/"*
 : >"$LOG"

@@ -124,6 +124,12 @@ treeTest(
     await button(s, "Start Scan").click();
     await s.page.getByRole("dialog", { name: "Select Scan Mode" }).waitFor();
     await s.screenshot("scan-mode-dialog");
+    // Both cards' titles sit at the top, although one card's text runs a line longer.
+    const titleTops = await s.page
+      .getByText(/^(Fast|Deep) Scan$/)
+      .evaluateAll((titles) => titles.map((title) => title.getBoundingClientRect().top));
+    assert.equal(titleTops.length, 2);
+    assert.equal(titleTops[0], titleTops[1]);
     await s.page.getByRole("button", { name: "Cancel" }).click();
 
     await scanToEnd(s, "Fast Scan");

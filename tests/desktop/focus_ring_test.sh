@@ -2,9 +2,11 @@
 # A keyboard user's road through the real window, keys pressed from outside: Tab to "Start
 # Scan" and open the scan mode dialog with Enter, Tab through it and start the scan, choose
 # "Permanent Delete", open the delete confirmation with a click on Remove and Tab through
-# it. In each dialog every Tab stop must look different while it holds the focus than once
-# the focus has moved on: the focus ring is drawn, also on the stop that a dialog opened
-# from the keyboard focuses by itself, and after a dialog opened with the pointer.
+# it, then open the junk cleaner from the tool bar, Tab through it and scan. In each dialog
+# Tab and Shift+Tab go round its own stops, and every stop must look different while it
+# holds the focus than once the focus has moved on: the focus ring is drawn, also on the
+# stop that a dialog opened from the keyboard focuses by itself, and after a dialog opened
+# with the pointer. The junk scan's report takes the focus from the button that started it.
 set -euo pipefail
 probe=$1 shots=$2
 
@@ -23,6 +25,9 @@ trap cleanup EXIT
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config
 mkdir -p "$home/tree/a" "$home/tree/b" "$home/tree/c" "$shots"
 for copy in a/one b/two c/three; do echo "the same bytes" >"$home/tree/$copy.txt"; done
+# The junk scan looks at an empty temporary folder of the test's own.
+export TMPDIR=$home/tmp
+mkdir -p "$TMPDIR"
 
 log=$home/focus.log
 "$probe" "$home/tree" >"$log" 2>"$home/probe.err" &
@@ -74,7 +79,8 @@ pixels_differ() {
   compare -metric AE "$home/a.png" "$home/b.png" null: 2>&1 || true
 }
 
-# tab_around DIALOG: from the stop the dialog holds now, Tab once around all its stops.
+# tab_around DIALOG: from the stop the dialog holds now, Tab once around all its stops, then
+# Shift+Tab once around them the other way.
 tab_around() {
   local dialog=$1 stops=() first
   first=$(focus_line)
@@ -88,6 +94,11 @@ tab_around() {
   done
   [[ $(focus_line) == "$first" ]] || fail "Tab did not come round in the $dialog"
   ((${#stops[@]} >= 2)) || fail "the $dialog has fewer than two stops"
+  for ((i = ${#stops[@]} - 1; i >= 0; i--)); do
+    press shift+Tab || fail "Shift+Tab moved no focus in the $dialog"
+    [[ $(focus_line) == "${stops[$i]}" ]] ||
+      fail "Shift+Tab went to \"$(focus_name)\" instead of \"$(cut -d' ' -f7- <<<"${stops[$i]}")\" in the $dialog"
+  done
   cp "$home/stop-0.png" "$shots/focus-${dialog// /-}.png"
   for i in "${!stops[@]}"; do
     read -r _ x y w h in_dialog name <<<"${stops[$i]}"
@@ -123,4 +134,17 @@ tab_to "Cancel"
 press Return || true
 [[ -f $home/tree/b/two.txt && -f $home/tree/c/three.txt && -f $home/tree/a/one.txt ]] ||
   fail "a file was deleted"
-echo "every stop of both dialogs shows the focus ring"
+
+tab_to "Clean Junk Files"
+press Return || fail "Enter on Clean Junk Files focused nothing"
+tab_around "junk cleaner"
+tab_to "Scan for Junk"
+press Return || fail "the junk scan took the focus out of the junk cleaner"
+for _ in $(seq 30); do
+  [[ $(focus_name) == "Rescan" ]] && break
+  sleep 0.1
+done
+read -r _ _ _ _ _ in_dialog name <<<"$(focus_line)"
+[[ $in_dialog == 1 && $name == "Rescan" ]] || fail "after the junk scan the focus is on \"$name\", not on Rescan"
+shoot "$shots/focus-junk-cleaner-report.png"
+echo "every stop of the three dialogs shows the focus ring, both ways round"

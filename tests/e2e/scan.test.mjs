@@ -124,6 +124,12 @@ treeTest(
     await button(s, "Start Scan").click();
     await s.page.getByRole("dialog", { name: "Select Scan Mode" }).waitFor();
     await s.screenshot("scan-mode-dialog");
+    // Both cards' titles sit at the top, although one card's text runs a line longer.
+    const titleTops = await s.page
+      .getByText(/^(Fast|Deep) Scan$/)
+      .evaluateAll((titles) => titles.map((title) => title.getBoundingClientRect().top));
+    assert.equal(titleTops.length, 2);
+    assert.equal(titleTops[0], titleTops[1]);
     await s.page.getByRole("button", { name: "Cancel" }).click();
 
     await scanToEnd(s, "Fast Scan");
@@ -415,5 +421,29 @@ treeTest(
     await button(s, "Start Scan").waitFor();
     assert.equal(await wastedSpace(s), "Found 2.0 GB of Wasted Space");
     assert.equal(s.requests("advanced_scan").length, 1);
+  },
+);
+
+treeTest(
+  "the results header keeps its two lines whole at a seven-digit count and the largest size text",
+  {
+    fill: (root) => writeTree(root, knownDuplicates()),
+    answers: { get_scan_summary: { totalWastedBytes: 1099404214272, totalWastedStr: "1023.9 GB", totalGroups: 9999999 } },
+  },
+  async (s) => {
+    await scanToEnd(s, "Fast Scan");
+    await s.page.getByText("9999999 duplicate groups identified.").waitFor();
+    const lines = await s.page.getByText("9999999 duplicate groups identified.").evaluate((count) => {
+      const row = (name) => [...document.querySelectorAll("main button")].find((b) => b.textContent === name);
+      const top = (element) => element.getBoundingClientRect().top;
+      return {
+        count: top(count),
+        selectAll: top(row("Select All")),
+        deselectAll: top(row("Deselect All")),
+        countCut: count.scrollWidth > count.clientWidth,
+      };
+    });
+    await s.screenshot("scan-header-seven-digits");
+    assert.deepEqual(lines, { count: lines.count, selectAll: lines.count, deselectAll: lines.count, countCut: false });
   },
 );

@@ -1,8 +1,12 @@
 // Keeps the keyboard inside the top open dialog: what lies behind it is made
 // inert, focus moves in when the dialog opens and back when it closes, and Tab
-// cycles through the dialog's own controls. Dialogs can stack (Confirm Exit over
-// a scan view dialog, say), so the inert marks are counted per element and only
-// the top dialog handles Tab.
+// and Shift+Tab cycle through the dialog's own controls. Dialogs can stack
+// (Confirm Exit over a scan view dialog, say), so the inert marks are counted
+// per element and only the top dialog handles Tab.
+//
+// A dialog may mark the control that its current screen leads with
+// (data-autofocus): it takes the focus when the dialog opens, and when a
+// screen change has taken away the control that held the focus.
 import { useLayoutEffect, type RefObject } from "react";
 
 /** "window": all of the page outside the dialog; "parent": the rest of the element the dialog lies in. */
@@ -57,9 +61,21 @@ export function tabStops(dialog: HTMLElement): HTMLElement[] {
   );
 }
 
+/** Where focus goes when the dialog opens, or comes back to the top once the dialog over it closes. */
+function leadingStop(dialog: HTMLElement): HTMLElement | undefined {
+  const stops = tabStops(dialog);
+  return stops.find((stop) => stop.hasAttribute("data-autofocus")) ?? stops[0];
+}
+
+// WebKitGTK reports Shift+Tab (GTK's ISO_Left_Tab) with the key "Unidentified";
+// its code is still "Tab".
+function isTab(event: KeyboardEvent) {
+  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+}
+
 function cycleTab(event: KeyboardEvent) {
   const dialog = openDialogs.at(-1);
-  if (event.key !== "Tab" || !dialog) return;
+  if (!isTab(event) || !dialog) return;
   event.preventDefault();
   const stops = tabStops(dialog);
   if (stops.length === 0) {
@@ -73,6 +89,27 @@ function cycleTab(event: KeyboardEvent) {
   stops[next].focus();
 }
 
+function focusIsOnNothing() {
+  const active = document.activeElement;
+  return active === null || active === document.body || active === document.documentElement;
+}
+
+/**
+ * After the dialog's content changed: focus that fell to the page with a
+ * removed control goes back into the dialog, to the control the new screen
+ * leads with or else to the dialog itself (not to its first stop, which may
+ * be the close button, where a second Enter would close the dialog). Focus
+ * resting on the dialog itself moves to a leading control once one appears.
+ */
+function keepFocusIn(dialog: HTMLElement) {
+  if (openDialogs.at(-1) !== dialog) return;
+  const onNothing = focusIsOnNothing();
+  if (!onNothing && document.activeElement !== dialog) return;
+  const marked = tabStops(dialog).find((stop) => stop.hasAttribute("data-autofocus"));
+  if (marked) marked.focus();
+  else if (onNothing) dialog.focus();
+}
+
 /** Holds the keyboard in `dialog` while the calling component is mounted. */
 export function useModalFocus(dialog: RefObject<HTMLElement | null>, scope: ModalScope) {
   useLayoutEffect(() => {
@@ -83,9 +120,12 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, scope: Moda
     inert.forEach(markInert);
     if (openDialogs.length === 0) document.addEventListener("keydown", cycleTab, true);
     openDialogs.push(element);
-    if (!element.contains(document.activeElement)) (tabStops(element)[0] ?? element).focus();
+    if (!element.contains(document.activeElement)) (leadingStop(element) ?? element).focus();
+    const changes = new MutationObserver(() => keepFocusIn(element));
+    changes.observe(element, { childList: true, subtree: true });
 
     return () => {
+      changes.disconnect();
       openDialogs.splice(openDialogs.lastIndexOf(element), 1);
       if (openDialogs.length === 0) document.removeEventListener("keydown", cycleTab, true);
       inert.forEach(unmarkInert);
@@ -93,7 +133,7 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, scope: Moda
       if (before instanceof HTMLElement && before.isConnected && before.closest("[inert]") === null) {
         before.focus();
       } else if (top && !top.contains(document.activeElement)) {
-        (tabStops(top)[0] ?? top).focus();
+        (leadingStop(top) ?? top).focus();
       }
     };
   }, [dialog, scope]);

@@ -146,3 +146,33 @@ describe("openings", () => {
     expect(onClose).toHaveBeenCalledOnce();
   });
 });
+
+describe("keyboard", () => {
+  it("each screen hands the focus to its first control; while busy the dialog itself keeps it", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const user = userEvent.setup();
+    openDialog();
+    const dialog = screen.getByRole("dialog", { name: "Junk Cleaner" });
+    const button = (name: string) => screen.getByRole("button", { name });
+    expect(button("Scan for Junk")).toHaveFocus();
+
+    await user.keyboard("{Enter}");
+    expect(dialog).toHaveFocus();
+    await reply(host, "scan_junk", report(10, "1.0 KB"));
+    expect(button("Rescan")).toHaveFocus();
+
+    await user.keyboard("{Enter}");
+    expect(button("Scan for Junk")).toHaveFocus();
+    await user.keyboard("{Enter}");
+    await refuse(host, "scan_junk", "boom");
+    expect(button("Scan for Junk")).toHaveFocus();
+
+    await user.keyboard("{Enter}");
+    await reply(host, "scan_junk", report(10, "1.0 KB"));
+    await user.tab();
+    await user.keyboard("{Enter}");
+    expect(dialog).toHaveFocus();
+    await reply(host, "clean_junk_files", "Successfully freed 1.0 KB of space.");
+    expect(button("Done")).toHaveFocus();
+  });
+});

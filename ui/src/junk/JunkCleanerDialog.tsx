@@ -90,7 +90,7 @@ export function JunkCleanerDialog({ isOpen, onClose }: JunkCleanerDialogProps) {
         <Trash2 size={48} className="mb-4 text-green-500" />
         <h3 className="mb-2 text-lg font-semibold text-mac-text">Clean Complete</h3>
         <p className="mb-6 text-sm text-gray-600">{message}</p>
-        <button type="button" onClick={onClose} className={primaryButton}>
+        <button type="button" data-autofocus onClick={onClose} className={primaryButton}>
           Done
         </button>
       </div>
@@ -111,8 +111,11 @@ export function JunkCleanerDialog({ isOpen, onClose }: JunkCleanerDialogProps) {
           ))}
         </ul>
         <div className="mt-6 flex items-center justify-between">
+          {/* The focus lands here rather than on Clean Now: an Enter held down on
+              Scan for Junk must not go on to delete what the user has not yet seen. */}
           <button
             type="button"
+            data-autofocus
             onClick={() => setReport(null)}
             className="rounded border border-mac-gray-border px-4 py-1.5 text-xs text-mac-text transition-colors hover:bg-gray-50"
           >
@@ -137,7 +140,7 @@ export function JunkCleanerDialog({ isOpen, onClose }: JunkCleanerDialogProps) {
         <p className="mb-6 px-4 text-xs text-gray-500">
           Find and safely remove old temporary files to free up space.
         </p>
-        <button type="button" onClick={scan} className={primaryButton}>
+        <button type="button" data-autofocus onClick={scan} className={primaryButton}>
           Scan for Junk
         </button>
       </div>

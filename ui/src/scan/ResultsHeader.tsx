@@ -22,40 +22,32 @@ export function ResultsHeader(props: ResultsHeaderProps) {
   const hasGroups = summary.totalGroups > 0;
   return (
     <div className="flex items-center justify-between gap-2 border-b border-mac-gray-border bg-[#fafafa] px-4 py-1 whitespace-nowrap">
+      {/* Two lines at any count: only the count's text gives way, in a font too wide to hold it all. */}
       <div className="min-w-0">
-        <p className="text-xs font-medium text-mac-text">
+        <p className="truncate text-xs font-medium text-mac-text">
           Found <span className="font-semibold">{summary.totalWastedStr}</span> of Wasted Space
         </p>
-        {/* Select All and Deselect All go below the count rather than be cut. */}
-        <div className="mt-0.5 flex flex-wrap items-center gap-x-2">
-          <span className="flex items-center gap-2">
-            <span className="text-[10px] text-gray-500">{summary.totalGroups} duplicate groups identified.</span>
-            {hasGroups && !isScanning && (
-              <span className="text-[10px] text-gray-300" aria-hidden="true">
+        <div className="mt-0.5 flex items-center gap-2 text-[10px]">
+          <span className="min-w-0 truncate text-gray-500">{summary.totalGroups} duplicate groups identified.</span>
+          {hasGroups && !isScanning && (
+            <>
+              <span className="text-gray-300" aria-hidden="true">
                 |
               </span>
-            )}
-          </span>
-          {hasGroups && !isScanning && (
-            <span className="flex items-center gap-2">
-              <button
-                type="button"
-                onClick={props.onSelectAll}
-                className="text-[10px] font-medium text-mac-blue hover:underline"
-              >
+              <button type="button" onClick={props.onSelectAll} className="font-medium text-mac-blue hover:underline">
                 Select All
               </button>
-              <span className="text-[10px] text-gray-300" aria-hidden="true">
+              <span className="text-gray-300" aria-hidden="true">
                 |
               </span>
               <button
                 type="button"
                 onClick={props.onDeselectAll}
-                className="text-[10px] font-medium text-gray-500 transition-colors hover:text-gray-700 hover:underline"
+                className="font-medium text-gray-500 transition-colors hover:text-gray-700 hover:underline"
               >
                 Deselect All
               </button>
-            </span>
+            </>
           )}
         </div>
       </div>
@@ -81,23 +73,11 @@ export function ResultsHeader(props: ResultsHeaderProps) {
               className="flex items-center gap-1.5 rounded bg-red-500 px-3 py-1 text-xs font-medium text-white shadow-sm transition-colors hover:bg-red-600 disabled:opacity-50"
             >
               <Trash2 size={12} aria-hidden="true" />
-              {/* As wide as the wider label in both states, so the header keeps its layout. */}
-              <span className="grid">
-                <ButtonLabel shown={!isProcessing}>Remove</ButtonLabel>
-                <ButtonLabel shown={isProcessing}>Processing...</ButtonLabel>
-              </span>
+              {isProcessing ? "Processing..." : "Remove"}
             </button>
           </div>
         )
       )}
     </div>
-  );
-}
-
-function ButtonLabel({ shown, children }: { shown: boolean; children: string }) {
-  return (
-    <span aria-hidden={!shown} className={`col-start-1 row-start-1 ${shown ? "" : "invisible"}`}>
-      {children}
-    </span>
   );
 }

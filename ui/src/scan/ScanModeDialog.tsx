@@ -42,7 +42,9 @@ export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: Sca
                 type="button"
                 aria-pressed={selected}
                 onClick={() => onModeChange(mode)}
-                className={`relative flex-1 rounded-xl border-2 p-4 text-left transition-colors ${
+                // A button centres its content vertically; a column keeps both titles at the top
+                // when one card's text runs a line longer.
+                className={`relative flex flex-1 flex-col justify-start rounded-xl border-2 p-4 text-left transition-colors ${
                   selected ? "border-mac-blue shadow-sm" : "border-gray-100 hover:border-gray-200 hover:bg-gray-50"
                 }`}
               >

@@ -104,11 +104,28 @@ StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet&
   return group;
 }
 
-// The digest of the first read of a file, up to kFastPrefixBytes. Nothing when the read
-// fails: a file without content to compare takes no part.
-std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byte> buffer) {
-  auto got = file.read_at(0, buffer.first(static_cast<std::size_t>(kFastPrefixBytes)));
-  if (!got) return std::nullopt;
+// Reads from `offset` until `into` is full or the file ends: the number of bytes read.
+Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset,
+                               std::span<std::byte> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    auto got = file.read_at(offset + filled, into.subspan(filled));
+    if (!got) return got;
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
+
+// The digest of the first kFastPrefixBytes of a file, or of all of it when it is smaller.
+// Nothing when the read fails, or when it ends before the size the walk saw: a file that
+// holds less than it says (as some system files do) or that shrank has no content to
+// compare, and takes no part.
+std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::uint64_t size,
+                                          std::span<std::byte> buffer) {
+  const std::uint64_t wanted = std::min(size, kFastPrefixBytes);
+  auto got = read_fully(file, 0, buffer.first(static_cast<std::size_t>(wanted)));
+  if (!got || *got != wanted) return std::nullopt;
   Blake3Hasher hasher;
   hasher.update(buffer.first(*got));
   return hasher.finalize();
@@ -120,9 +137,9 @@ std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byt
 constexpr std::uint64_t kReadBytes = 256 * 1024;
 
 // Reads one range of a file: up to kDeepChunkBytes from `offset`, never beyond the size the
-// walk saw, handing each piece read to `feed`. False when the file cannot be read, or when
-// the range ends the file and the file goes on beyond it. `buffer` holds kReadBytes + 1
-// bytes.
+// walk saw, handing each piece read to `feed`. False when the file cannot be read, when it
+// ends before the range does (it holds less than it says, or shrank), or when the range ends
+// the file and the file goes on beyond it. `buffer` holds kReadBytes + 1 bytes.
 template <class Feed>
 bool read_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
                 std::span<std::byte> buffer, const ScanStopToken& stop, Feed&& feed) {
@@ -147,9 +164,11 @@ bool read_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
     feed(buffer.first(*got));
     chunk += *got;
   }
+  if (stop.stop_requested()) return true;
+  if (chunk < std::min(kDeepChunkBytes, size - offset)) return false;
   // Bytes past the size the walk saw mean the file has grown since: what was added is
   // compared with nothing, so the file takes no further part.
-  if (offset + chunk == size && !reached_end && !stop.stop_requested()) {
+  if (offset + chunk == size && !reached_end) {
     auto beyond = file.read_at(size, buffer.first(1));
     if (!beyond || *beyond != 0) return false;
   }
@@ -188,19 +207,6 @@ std::optional<RangeKey> key_of_range(ReadOnlyFile& file, std::uint64_t size, std
   const auto digest = digest_range(file, size, offset, buffer, stop);
   if (!digest) return std::nullopt;
   return range_key(*digest);
-}
-
-// Reads from `offset` until `into` is full or the file ends: the number of bytes read.
-Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset,
-                               std::span<std::byte> into) {
-  std::size_t filled = 0;
-  while (filled < into.size()) {
-    auto got = file.read_at(offset + filled, into.subspan(filled));
-    if (!got) return got;
-    if (*got == 0) break;
-    filled += *got;
-  }
-  return filled;
 }
 
 // Roughly how much one unit of work reads: small files travel many to a unit, so that the
@@ -526,7 +532,7 @@ class Confirmation {
     if (!file) return;
     try {
       if (fast_) {
-        work.digests[place] = digest_prefix(*file, buffer);
+        work.digests[place] = digest_prefix(*file, work.bucket.size, buffer);
       } else {
         work.keys[place] = key_of_range(*file, work.bucket.size, work.offset, buffer, stop_);
       }
@@ -639,30 +645,33 @@ class Confirmation {
 namespace {
 
 // Which files of a bucket are a file that an earlier one is already. A file without a
-// recorded identity is taken for a file of its own.
+// recorded identity is taken for a file of its own. The link count does not decide: a file
+// renamed during the walk, or reached again through a mount, has one name and is still
+// listed twice.
 std::vector<bool> further_names(const ScannedFiles& files,
-                                const std::vector<ScannedFiles::Id>& all) {
-  std::vector<bool> further(all.size(), false);
-  // Only files that may have other names need looking at: usually none.
-  std::vector<std::uint32_t> places;
-  for (std::uint32_t i = 0; i < all.size(); ++i) {
-    if (files.may_have_other_names(all[i])) places.push_back(i);
-  }
-  std::vector<ScannedFiles::Id> ids;
-  ids.reserve(places.size());
-  for (const std::uint32_t place : places) ids.push_back(all[place]);
+                                const std::vector<ScannedFiles::Id>& ids) {
   const std::size_t count = ids.size();
-  const auto same_file = [&](ScannedFiles::Id a, ScannedFiles::Id b) {
-    const auto x = files.identity(a);
-    const auto y = files.identity(b);
-    return x && y && x->inode == y->inode && x->device == y->device;
+  std::vector<bool> further(count, false);
+  // Files without a recorded identity sort first, each its own.
+  struct Identity {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const Identity&) const = default;
+  };
+  std::vector<Identity> identities(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const auto identity = files.identity(ids[i])) {
+      identities[i] = {true, identity->device, identity->inode};
+    }
+  }
+  const auto same_file = [&](std::size_t a, std::size_t b) {
+    return identities[a].known && identities[a] == identities[b];
   };
   constexpr std::size_t kFewEnoughToCompareAll = 32;
   if (count <= kFewEnoughToCompareAll) {
     for (std::size_t i = 1; i < count; ++i) {
-      for (std::size_t j = 0; j < i && !further[places[i]]; ++j) {
-        further[places[i]] = same_file(ids[j], ids[i]);
-      }
+      for (std::size_t j = 0; j < i && !further[i]; ++j) further[i] = same_file(j, i);
     }
     return further;
   }
@@ -670,17 +679,10 @@ std::vector<bool> further_names(const ScannedFiles& files,
   for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
   // By file, and by walk order within one file, so the first of a run is the walk's first.
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    // Files without a recorded identity first, each its own.
-    const auto x = files.identity(ids[a]);
-    const auto y = files.identity(ids[b]);
-    if (x.has_value() != y.has_value()) return !x.has_value();
-    if (x && x->device != y->device) return x->device < y->device;
-    if (x && x->inode != y->inode) return x->inode < y->inode;
+    if (identities[a] != identities[b]) return identities[a] < identities[b];
     return a < b;
   });
-  for (std::size_t i = 1; i < count; ++i) {
-    further[places[order[i]]] = same_file(ids[order[i - 1]], ids[order[i]]);
-  }
+  for (std::size_t i = 1; i < count; ++i) further[order[i]] = same_file(order[i - 1], order[i]);
   return further;
 }
 

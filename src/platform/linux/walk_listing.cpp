@@ -86,8 +86,10 @@ EntryRecord read_entry(int folder, const char* name, const MountIdentity& folder
   }
   EntryRecord record = record_of(info);
   // A mount point is a way into another file system or another view of this one, like a
-  // link: never entered.
-  if (record.type == EntryType::kDirectory && is_mount_point(info, folder_mount)) {
+  // link: never entered. A file bound onto a name is one too: it names a file that is
+  // elsewhere, maybe in this very tree, and is no copy of it.
+  if ((record.type == EntryType::kDirectory || record.type == EntryType::kFile) &&
+      is_mount_point(info, folder_mount)) {
     record.type = EntryType::kLink;
   }
   return record;

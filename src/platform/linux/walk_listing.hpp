@@ -44,8 +44,9 @@ struct EntryRecord {
 // the folder's own record, typed as a folder. A failed read sets only `error`.
 EntryRecord read_root(const std::string& root);
 
-// The entry `name` of the open folder `folder`, which lies on `folder_mount`. A folder that
-// is the root of a mount (a bind mount of the same file system too) is typed as a link.
+// The entry `name` of the open folder `folder`, which lies on `folder_mount`. A folder or a
+// file that is the root of a mount (a bind mount of the same file system too) is typed as a
+// link.
 EntryRecord read_entry(int folder, const char* name, const MountIdentity& folder_mount);
 
 // Opens the folder `relative` (names separated by '/') below the open folder `base`: no link

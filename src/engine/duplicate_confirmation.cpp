@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 
 #include "engine/blake3_hasher.hpp"
@@ -19,6 +21,7 @@
 #include "engine/format_size.hpp"
 #include "engine/read_buffer.hpp"
 #include "engine/work_pool.hpp"
+#include "platform/open_file_limit.hpp"
 #include "platform/read_only_file.hpp"
 
 namespace pairloom::engine {
@@ -412,35 +415,60 @@ class Confirmation {
     for (std::size_t first = unit.first; first < end; first += kFilesOpenAhead) {
       const std::size_t last = std::min(end, first + kFilesOpenAhead);
       opened.clear();
+      std::size_t held_from = first;  // the read of opened[0]
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
         if (stop_.stop_requested()) return;
-        std::optional<ReadOnlyFile> file = open_file(work, work.reads[i], folders);
+        std::optional<ReadOnlyFile> file;
+        if (!open_file(work, work.reads[i], folders, opened.empty(), file)) {
+          digest_held(work, held_from, opened, buffer);
+          open_file(work, work.reads[i], folders, true, file);
+        }
         if (i == first && file && last - first > 1) cold = !file->cached_at(work.offset);
         if (!cold) {
           digest(work, i, file, buffer);
           continue;
         }
         if (file) file->will_read(work.offset, length);
+        if (opened.empty()) held_from = i;
         opened.push_back(std::move(file));
       }
-      for (std::size_t i = first; i < first + opened.size(); ++i) {
-        if (stop_.stop_requested()) return;
-        digest(work, i, opened[i - first], buffer);
-      }
+      digest_held(work, held_from, opened, buffer);
     }
   }
 
-  // The bucket's file `file`; nothing when it cannot be opened.
-  static std::optional<ReadOnlyFile> open_file(const BucketWork& work, std::uint32_t file,
-                                               FolderCache& folders) {
-    try {
-      auto opened = folders.open(*work.bucket.files, work.bucket.ids[file]);
-      if (opened) return std::move(*opened);
-    } catch (const std::exception&) {
-      // Out of memory: this file is not compared.
+  // Digests the files opened ahead, the first of them the read `from`, and lets them go.
+  void digest_held(BucketWork& work, std::size_t from,
+                   std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> buffer) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (stop_.stop_requested()) break;
+      digest(work, from + i, held[i], buffer);
     }
-    return std::nullopt;
+    held.clear();
+  }
+
+  // Opens the bucket's file `file` into `opened`, which stays empty when the file cannot be
+  // opened. A file is never left out for want of a descriptor: a caller that holds no file
+  // open (`may_wait`) waits until one is closed and tries again, until the file opens or
+  // the scan stops; a caller that holds files gets false at once, to let them go first.
+  bool open_file(const BucketWork& work, std::uint32_t file, FolderCache& folders, bool may_wait,
+                 std::optional<ReadOnlyFile>& opened) const {
+    opened.reset();
+    for (unsigned tries = 0;; ++tries) {
+      try {
+        auto result = folders.open(*work.bucket.files, work.bucket.ids[file]);
+        if (result) {
+          opened.emplace(std::move(*result));
+          return true;
+        }
+        if (!platform::is_out_of_descriptors(errno)) return true;
+      } catch (const std::exception&) {
+        return true;  // Out of memory: this file is not compared.
+      }
+      if (!may_wait) return false;
+      if (stop_.stop_requested()) return true;
+      std::this_thread::sleep_for(platform::descriptor_wait(tries));
+    }
   }
 
   // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
@@ -455,6 +483,7 @@ class Confirmation {
     for (std::size_t first = unit.first; first < end; first += kPairsOpenAhead) {
       const std::size_t last = std::min(end, first + kPairsOpenAhead);
       opened.clear();
+      std::size_t held_from = first;  // the segment of opened[0] and opened[1]
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
         if (stop_.stop_requested()) return;
@@ -463,25 +492,40 @@ class Confirmation {
         std::optional<ReadOnlyFile> a;
         std::optional<ReadOnlyFile> b;
         if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
-          a = open_file(work, pair[0], folders);
-          b = open_file(work, pair[1], folders);
+          // Short of descriptors, the pairs held go first; then one file at most is held
+          // while the other is waited for.
+          for (const auto& [file, place] : {std::pair{pair[0], &a}, std::pair{pair[1], &b}}) {
+            if (!open_file(work, file, folders, opened.empty(), *place)) {
+              compare_held(work, held_from, opened, one, other);
+              open_file(work, file, folders, true, *place);
+            }
+          }
         }
         if (i == first && a && last - first > 1) cold = !a->cached_at(segment.from);
         if (!cold) {
           compare_segment(work, segment, a, b, one, other);
           continue;
         }
+        if (opened.empty()) held_from = i;
         for (std::optional<ReadOnlyFile>* file : {&a, &b}) {
           if (*file) (*file)->will_read(segment.from, segment.to - segment.from);
           opened.push_back(std::move(*file));
         }
       }
-      for (std::size_t i = first; i < first + opened.size() / 2; ++i) {
-        if (stop_.stop_requested()) return;
-        const std::size_t at = 2 * (i - first);
-        compare_segment(work, work.segments[i], opened[at], opened[at + 1], one, other);
-      }
+      compare_held(work, held_from, opened, one, other);
     }
+  }
+
+  // Compares the pairs opened ahead, the first of them for the segment `from`, and lets
+  // them go.
+  void compare_held(BucketWork& work, std::size_t from,
+                    std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> one,
+                    std::span<std::byte> other) {
+    for (std::size_t i = 0; i < held.size() / 2; ++i) {
+      if (stop_.stop_requested()) break;
+      compare_segment(work, work.segments[from + i], held[2 * i], held[2 * i + 1], one, other);
+    }
+    held.clear();
   }
 
   // Files of a pair that cannot be opened were not: nothing when the pair already differs.

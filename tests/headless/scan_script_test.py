@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Drives the headless host through scans whose trees once misled it: a file bound onto a
-second name in the tree is no copy of itself.
+second name in the tree is no copy of itself, and a host with few open files finds every
+group all the same.
 
 Usage: scan_script_test.py PATH/TO/pairloom-headless
 A case that needs root to mount says so and is skipped; the script exits 77 when every
 case was skipped.
 """
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -60,11 +62,30 @@ def bound_file_is_no_copy(program, root):
     return True
 
 
+def few_open_files_find_every_group(program, root):
+    tree = os.path.join(root, "pairs")
+    pairs = 1500
+    for i in range(pairs):
+        content = f"pair {i} " * (20 + i % 50)
+        write(os.path.join(tree, f"p{i}", "a.txt"), content)
+        write(os.path.join(tree, f"p{i}", "b.txt"), content)
+
+    # The host inherits the limit, and cannot raise it past the hard one: the last case.
+    resource.setrlimit(resource.RLIMIT_NOFILE, (128, 128))
+    host = Host(program, private_environment(os.path.join(root, "pairs-session")))
+    host.call("event.listen", {"event": "scan_complete"})
+    for mode in ("deep", "fast"):
+        groups = scan(host, tree, mode)
+        assert len(groups) == pairs, (mode, len(groups))
+    assert host.close() == 0
+    return True
+
+
 def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="pairloom-scan-")
     try:
-        ran = [bound_file_is_no_copy(program, root)]
+        ran = [bound_file_is_no_copy(program, root), few_open_files_find_every_group(program, root)]
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return 0 if any(ran) else SKIPPED

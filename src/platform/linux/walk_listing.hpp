@@ -49,9 +49,10 @@ EntryRecord read_root(const std::string& root);
 // link.
 EntryRecord read_entry(int folder, const char* name, const MountIdentity& folder_mount);
 
-// Opens the folder `relative` (names separated by '/') below the open folder `base`: no link
-// is followed and no mount point is crossed on the way.
-Result<UniqueFd> open_below(int base, const std::string& relative);
+// Opens the folder `relative` (names separated by '/') below the open folder `base` into
+// `folder`: no link is followed and no mount point is crossed on the way. 0 or the errno
+// value.
+int open_below(int base, const std::string& relative, UniqueFd& folder);
 
 // Reads every name of an open folder but "." and "..", each followed by a NUL, through
 // `buffer`, and counts them; gives up early once `stop` is set. Returns 0 or an errno value;

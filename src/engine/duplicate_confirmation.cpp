@@ -696,37 +696,29 @@ std::vector<bool> further_names(const ScannedFiles& files,
                                 const std::vector<ScannedFiles::Id>& ids) {
   const std::size_t count = ids.size();
   std::vector<bool> further(count, false);
-  // Files without a recorded identity sort first, each its own.
-  struct Identity {
-    bool known = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    auto operator<=>(const Identity&) const = default;
-  };
-  std::vector<Identity> identities(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (const auto identity = files.identity(ids[i])) {
-      identities[i] = {true, identity->device, identity->inode};
+  // Sorted by inode alone, and by walk order within one inode: the run of one inode is
+  // nearly always a single file, and only there do devices need comparing.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_inode;
+  std::vector<std::uint64_t> devices(count);
+  by_inode.reserve(count);
+  for (std::uint32_t place = 0; place < count; ++place) {
+    if (const auto identity = files.identity(ids[place])) {
+      by_inode.emplace_back(identity->inode, place);
+      devices[place] = identity->device;
     }
   }
-  const auto same_file = [&](std::size_t a, std::size_t b) {
-    return identities[a].known && identities[a] == identities[b];
-  };
-  constexpr std::size_t kFewEnoughToCompareAll = 32;
-  if (count <= kFewEnoughToCompareAll) {
-    for (std::size_t i = 1; i < count; ++i) {
-      for (std::size_t j = 0; j < i && !further[i]; ++j) further[i] = same_file(j, i);
+  std::sort(by_inode.begin(), by_inode.end());
+  for (std::size_t first = 0; first < by_inode.size();) {
+    std::size_t last = first + 1;
+    while (last < by_inode.size() && by_inode[last].first == by_inode[first].first) ++last;
+    for (std::size_t a = first + 1; a < last; ++a) {
+      const std::uint32_t place = by_inode[a].second;
+      for (std::size_t b = first; b < a && !further[place]; ++b) {
+        further[place] = devices[by_inode[b].second] == devices[place];
+      }
     }
-    return further;
+    first = last;
   }
-  std::vector<std::uint32_t> order(count);
-  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
-  // By file, and by walk order within one file, so the first of a run is the walk's first.
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (identities[a] != identities[b]) return identities[a] < identities[b];
-    return a < b;
-  });
-  for (std::size_t i = 1; i < count; ++i) further[order[i]] = same_file(order[i - 1], order[i]);
   return further;
 }
 
@@ -785,12 +777,16 @@ std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles
       std::vector<ScannedFiles::Id> ids;
       ids.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) ids.push_back(order[i].second);
-      SizeBucket bucket{order[first].first, files, std::move(ids)};
-      keep_one_name_per_file(bucket);
-      if (bucket.ids.size() >= 2) buckets.push_back(std::move(bucket));
+      buckets.emplace_back(order[first].first, files, std::move(ids));
     }
     first = last;
   }
+  // Every file of a bucket is looked at, so the buckets are spread over the pool's threads.
+  const std::size_t parts = std::min(pool_concurrency(), buckets.size());
+  run_in_parts(parts, [&](std::size_t part) {
+    for (std::size_t i = part; i < buckets.size(); i += parts) keep_one_name_per_file(buckets[i]);
+  });
+  std::erase_if(buckets, [](const SizeBucket& bucket) { return bucket.ids.size() < 2; });
   return buckets;
 }
 

@@ -2,7 +2,8 @@
 // three levels below it. Stale means last written, and last changed in status, more than
 // seven days (604,800 whole seconds) ago: a file moved or unpacked into the folder a moment
 // ago may carry an old write time, but its status-change time is new, as the system's own
-// temporary-file cleaner judges. The temporary folder is shared between users on Linux, so
+// temporary-file cleaner judges. A folder moved in keeps the times of what it holds, so a
+// file is stale only when the folders between the temporary folder and it are stale too. The temporary folder is shared between users on Linux, so
 // only regular files owned by the current user are ever counted or removed.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 
 #include "engine/blake3_hasher.hpp"
@@ -19,6 +21,7 @@
 #include "engine/format_size.hpp"
 #include "engine/read_buffer.hpp"
 #include "engine/work_pool.hpp"
+#include "platform/open_file_limit.hpp"
 #include "platform/read_only_file.hpp"
 
 namespace pairloom::engine {
@@ -104,11 +107,28 @@ StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet&
   return group;
 }
 
-// The digest of the first read of a file, up to kFastPrefixBytes. Nothing when the read
-// fails: a file without content to compare takes no part.
-std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byte> buffer) {
-  auto got = file.read_at(0, buffer.first(static_cast<std::size_t>(kFastPrefixBytes)));
-  if (!got) return std::nullopt;
+// Reads from `offset` until `into` is full or the file ends: the number of bytes read.
+Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset,
+                               std::span<std::byte> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    auto got = file.read_at(offset + filled, into.subspan(filled));
+    if (!got) return got;
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
+
+// The digest of the first kFastPrefixBytes of a file, or of all of it when it is smaller.
+// Nothing when the read fails, or when it ends before the size the walk saw: a file that
+// holds less than it says (as some system files do) or that shrank has no content to
+// compare, and takes no part.
+std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::uint64_t size,
+                                          std::span<std::byte> buffer) {
+  const std::uint64_t wanted = std::min(size, kFastPrefixBytes);
+  auto got = read_fully(file, 0, buffer.first(static_cast<std::size_t>(wanted)));
+  if (!got || *got != wanted) return std::nullopt;
   Blake3Hasher hasher;
   hasher.update(buffer.first(*got));
   return hasher.finalize();
@@ -120,9 +140,9 @@ std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::span<std::byt
 constexpr std::uint64_t kReadBytes = 256 * 1024;
 
 // Reads one range of a file: up to kDeepChunkBytes from `offset`, never beyond the size the
-// walk saw, handing each piece read to `feed`. False when the file cannot be read, or when
-// the range ends the file and the file goes on beyond it. `buffer` holds kReadBytes + 1
-// bytes.
+// walk saw, handing each piece read to `feed`. False when the file cannot be read, when it
+// ends before the range does (it holds less than it says, or shrank), or when the range ends
+// the file and the file goes on beyond it. `buffer` holds kReadBytes + 1 bytes.
 template <class Feed>
 bool read_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
                 std::span<std::byte> buffer, const ScanStopToken& stop, Feed&& feed) {
@@ -147,9 +167,11 @@ bool read_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
     feed(buffer.first(*got));
     chunk += *got;
   }
+  if (stop.stop_requested()) return true;
+  if (chunk < std::min(kDeepChunkBytes, size - offset)) return false;
   // Bytes past the size the walk saw mean the file has grown since: what was added is
   // compared with nothing, so the file takes no further part.
-  if (offset + chunk == size && !reached_end && !stop.stop_requested()) {
+  if (offset + chunk == size && !reached_end) {
     auto beyond = file.read_at(size, buffer.first(1));
     if (!beyond || *beyond != 0) return false;
   }
@@ -188,19 +210,6 @@ std::optional<RangeKey> key_of_range(ReadOnlyFile& file, std::uint64_t size, std
   const auto digest = digest_range(file, size, offset, buffer, stop);
   if (!digest) return std::nullopt;
   return range_key(*digest);
-}
-
-// Reads from `offset` until `into` is full or the file ends: the number of bytes read.
-Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset,
-                               std::span<std::byte> into) {
-  std::size_t filled = 0;
-  while (filled < into.size()) {
-    auto got = file.read_at(offset + filled, into.subspan(filled));
-    if (!got) return got;
-    if (*got == 0) break;
-    filled += *got;
-  }
-  return filled;
 }
 
 // Roughly how much one unit of work reads: small files travel many to a unit, so that the
@@ -406,35 +415,60 @@ class Confirmation {
     for (std::size_t first = unit.first; first < end; first += kFilesOpenAhead) {
       const std::size_t last = std::min(end, first + kFilesOpenAhead);
       opened.clear();
+      std::size_t held_from = first;  // the read of opened[0]
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
         if (stop_.stop_requested()) return;
-        std::optional<ReadOnlyFile> file = open_file(work, work.reads[i], folders);
+        std::optional<ReadOnlyFile> file;
+        if (!open_file(work, work.reads[i], folders, opened.empty(), file)) {
+          digest_held(work, held_from, opened, buffer);
+          open_file(work, work.reads[i], folders, true, file);
+        }
         if (i == first && file && last - first > 1) cold = !file->cached_at(work.offset);
         if (!cold) {
           digest(work, i, file, buffer);
           continue;
         }
         if (file) file->will_read(work.offset, length);
+        if (opened.empty()) held_from = i;
         opened.push_back(std::move(file));
       }
-      for (std::size_t i = first; i < first + opened.size(); ++i) {
-        if (stop_.stop_requested()) return;
-        digest(work, i, opened[i - first], buffer);
-      }
+      digest_held(work, held_from, opened, buffer);
     }
   }
 
-  // The bucket's file `file`; nothing when it cannot be opened.
-  static std::optional<ReadOnlyFile> open_file(const BucketWork& work, std::uint32_t file,
-                                               FolderCache& folders) {
-    try {
-      auto opened = folders.open(*work.bucket.files, work.bucket.ids[file]);
-      if (opened) return std::move(*opened);
-    } catch (const std::exception&) {
-      // Out of memory: this file is not compared.
+  // Digests the files opened ahead, the first of them the read `from`, and lets them go.
+  void digest_held(BucketWork& work, std::size_t from,
+                   std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> buffer) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (stop_.stop_requested()) break;
+      digest(work, from + i, held[i], buffer);
     }
-    return std::nullopt;
+    held.clear();
+  }
+
+  // Opens the bucket's file `file` into `opened`, which stays empty when the file cannot be
+  // opened. A file is never left out for want of a descriptor: a caller that holds no file
+  // open (`may_wait`) waits until one is closed and tries again, until the file opens or
+  // the scan stops; a caller that holds files gets false at once, to let them go first.
+  bool open_file(const BucketWork& work, std::uint32_t file, FolderCache& folders, bool may_wait,
+                 std::optional<ReadOnlyFile>& opened) const {
+    opened.reset();
+    for (unsigned tries = 0;; ++tries) {
+      try {
+        auto result = folders.open(*work.bucket.files, work.bucket.ids[file]);
+        if (result) {
+          opened.emplace(std::move(*result));
+          return true;
+        }
+        if (!platform::is_out_of_descriptors(errno)) return true;
+      } catch (const std::exception&) {
+        return true;  // Out of memory: this file is not compared.
+      }
+      if (!may_wait) return false;
+      if (stop_.stop_requested()) return true;
+      std::this_thread::sleep_for(platform::descriptor_wait(tries));
+    }
   }
 
   // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
@@ -449,6 +483,7 @@ class Confirmation {
     for (std::size_t first = unit.first; first < end; first += kPairsOpenAhead) {
       const std::size_t last = std::min(end, first + kPairsOpenAhead);
       opened.clear();
+      std::size_t held_from = first;  // the segment of opened[0] and opened[1]
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
         if (stop_.stop_requested()) return;
@@ -457,25 +492,40 @@ class Confirmation {
         std::optional<ReadOnlyFile> a;
         std::optional<ReadOnlyFile> b;
         if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
-          a = open_file(work, pair[0], folders);
-          b = open_file(work, pair[1], folders);
+          // Short of descriptors, the pairs held go first; then one file at most is held
+          // while the other is waited for.
+          for (const auto& [file, place] : {std::pair{pair[0], &a}, std::pair{pair[1], &b}}) {
+            if (!open_file(work, file, folders, opened.empty(), *place)) {
+              compare_held(work, held_from, opened, one, other);
+              open_file(work, file, folders, true, *place);
+            }
+          }
         }
         if (i == first && a && last - first > 1) cold = !a->cached_at(segment.from);
         if (!cold) {
           compare_segment(work, segment, a, b, one, other);
           continue;
         }
+        if (opened.empty()) held_from = i;
         for (std::optional<ReadOnlyFile>* file : {&a, &b}) {
           if (*file) (*file)->will_read(segment.from, segment.to - segment.from);
           opened.push_back(std::move(*file));
         }
       }
-      for (std::size_t i = first; i < first + opened.size() / 2; ++i) {
-        if (stop_.stop_requested()) return;
-        const std::size_t at = 2 * (i - first);
-        compare_segment(work, work.segments[i], opened[at], opened[at + 1], one, other);
-      }
+      compare_held(work, held_from, opened, one, other);
     }
+  }
+
+  // Compares the pairs opened ahead, the first of them for the segment `from`, and lets
+  // them go.
+  void compare_held(BucketWork& work, std::size_t from,
+                    std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> one,
+                    std::span<std::byte> other) {
+    for (std::size_t i = 0; i < held.size() / 2; ++i) {
+      if (stop_.stop_requested()) break;
+      compare_segment(work, work.segments[from + i], held[2 * i], held[2 * i + 1], one, other);
+    }
+    held.clear();
   }
 
   // Files of a pair that cannot be opened were not: nothing when the pair already differs.
@@ -526,7 +576,7 @@ class Confirmation {
     if (!file) return;
     try {
       if (fast_) {
-        work.digests[place] = digest_prefix(*file, buffer);
+        work.digests[place] = digest_prefix(*file, work.bucket.size, buffer);
       } else {
         work.keys[place] = key_of_range(*file, work.bucket.size, work.offset, buffer, stop_);
       }
@@ -639,47 +689,35 @@ class Confirmation {
 namespace {
 
 // Which files of a bucket are a file that an earlier one is already. A file without a
-// recorded identity is taken for a file of its own.
+// recorded identity is taken for a file of its own. The link count does not decide: a file
+// renamed during the walk, or reached again through a mount, has one name and is still
+// listed twice.
 std::vector<bool> further_names(const ScannedFiles& files,
-                                const std::vector<ScannedFiles::Id>& all) {
-  std::vector<bool> further(all.size(), false);
-  // Only files that may have other names need looking at: usually none.
-  std::vector<std::uint32_t> places;
-  for (std::uint32_t i = 0; i < all.size(); ++i) {
-    if (files.may_have_other_names(all[i])) places.push_back(i);
-  }
-  std::vector<ScannedFiles::Id> ids;
-  ids.reserve(places.size());
-  for (const std::uint32_t place : places) ids.push_back(all[place]);
+                                const std::vector<ScannedFiles::Id>& ids) {
   const std::size_t count = ids.size();
-  const auto same_file = [&](ScannedFiles::Id a, ScannedFiles::Id b) {
-    const auto x = files.identity(a);
-    const auto y = files.identity(b);
-    return x && y && x->inode == y->inode && x->device == y->device;
-  };
-  constexpr std::size_t kFewEnoughToCompareAll = 32;
-  if (count <= kFewEnoughToCompareAll) {
-    for (std::size_t i = 1; i < count; ++i) {
-      for (std::size_t j = 0; j < i && !further[places[i]]; ++j) {
-        further[places[i]] = same_file(ids[j], ids[i]);
+  std::vector<bool> further(count, false);
+  // Sorted by inode alone, and by walk order within one inode: the run of one inode is
+  // nearly always a single file, and only there do devices need comparing.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_inode;
+  std::vector<std::uint64_t> devices(count);
+  by_inode.reserve(count);
+  for (std::uint32_t place = 0; place < count; ++place) {
+    if (const auto identity = files.identity(ids[place])) {
+      by_inode.emplace_back(identity->inode, place);
+      devices[place] = identity->device;
+    }
+  }
+  std::sort(by_inode.begin(), by_inode.end());
+  for (std::size_t first = 0; first < by_inode.size();) {
+    std::size_t last = first + 1;
+    while (last < by_inode.size() && by_inode[last].first == by_inode[first].first) ++last;
+    for (std::size_t a = first + 1; a < last; ++a) {
+      const std::uint32_t place = by_inode[a].second;
+      for (std::size_t b = first; b < a && !further[place]; ++b) {
+        further[place] = devices[by_inode[b].second] == devices[place];
       }
     }
-    return further;
-  }
-  std::vector<std::uint32_t> order(count);
-  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
-  // By file, and by walk order within one file, so the first of a run is the walk's first.
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    // Files without a recorded identity first, each its own.
-    const auto x = files.identity(ids[a]);
-    const auto y = files.identity(ids[b]);
-    if (x.has_value() != y.has_value()) return !x.has_value();
-    if (x && x->device != y->device) return x->device < y->device;
-    if (x && x->inode != y->inode) return x->inode < y->inode;
-    return a < b;
-  });
-  for (std::size_t i = 1; i < count; ++i) {
-    further[places[order[i]]] = same_file(ids[order[i - 1]], ids[order[i]]);
+    first = last;
   }
   return further;
 }
@@ -739,12 +777,16 @@ std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles
       std::vector<ScannedFiles::Id> ids;
       ids.reserve(last - first);
       for (std::size_t i = first; i < last; ++i) ids.push_back(order[i].second);
-      SizeBucket bucket{order[first].first, files, std::move(ids)};
-      keep_one_name_per_file(bucket);
-      if (bucket.ids.size() >= 2) buckets.push_back(std::move(bucket));
+      buckets.emplace_back(order[first].first, files, std::move(ids));
     }
     first = last;
   }
+  // Every file of a bucket is looked at, so the buckets are spread over the pool's threads.
+  const std::size_t parts = std::min(pool_concurrency(), buckets.size());
+  run_in_parts(parts, [&](std::size_t part) {
+    for (std::size_t i = part; i < buckets.size(); i += parts) keep_one_name_per_file(buckets[i]);
+  });
+  std::erase_if(buckets, [](const SizeBucket& bucket) { return bucket.ids.size() < 2; });
   return buckets;
 }
 

@@ -76,7 +76,7 @@ std::optional<ScannedFiles> gather_files(const ScanArguments& arguments,
       files.add_path(valid_text(entry->path, scratch), entry->length, identity);  // root: a file
     } else {
       files.add_file(folders[depth - 1], valid_text(name_in_folder(entry->path), scratch),
-                     entry->length, identity, entry->links == 1);
+                     entry->length, identity);
     }
   }
   return files;

@@ -6,6 +6,7 @@
 // bound, files are opened by their whole paths.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/scanned_files.hpp"
+#include "platform/open_file_limit.hpp"
 #include "platform/read_only_file.hpp"
 #include "platform/result.hpp"
 
@@ -21,11 +23,14 @@ namespace pairloom::engine {
 class FolderCache {
  public:
   // Two jobs at once (a scan superseded by the next) and the walk stay well below the
-  // usual limit of 1,024 open files a process starts with.
-  explicit FolderCache(std::size_t capacity = 384) : capacity_(capacity) {
+  // usual limit of 1,024 open files a process starts with; under a lower limit, a quarter
+  // of it leaves the workers room for the files themselves.
+  explicit FolderCache(std::size_t capacity = 384)
+      : capacity_(std::min(capacity, platform::open_file_limit() / 4)) {
     tables_.reserve(kMostTables);
   }
 
+  // A failure leaves errno as the failed open set it.
   Result<platform::ReadOnlyFile> open(const ScannedFiles& files, ScannedFiles::Id file);
 
  private:

@@ -46,8 +46,7 @@ ScannedFiles::Id ScannedFiles::add_folder(Id parent, std::string_view name) {
 }
 
 ScannedFiles::Id ScannedFiles::add_file(Id folder, std::string_view name, std::uint64_t size,
-                                        const std::optional<platform::FileIdentity>& identity,
-                                        bool named_once) {
+                                        const std::optional<platform::FileIdentity>& identity) {
   const Text stored = store_text(name.substr(0, std::numeric_limits<std::uint16_t>::max()));
   const auto id = static_cast<Id>(files_.size());
   std::uint16_t device = kNoIdentity;
@@ -62,15 +61,6 @@ ScannedFiles::Id ScannedFiles::add_file(Id folder, std::string_view name, std::u
   files_.push_back({identity ? identity->inode : 0, size,
                     identity ? identity->modified_nanoseconds : 0, stored.offset, folder,
                     static_cast<std::uint16_t>(stored.length), device});
-  if (named_once) {
-    // Runs of such files in a row cost one pair, so the common case costs nearly nothing.
-    if (!named_once_runs_.empty() && named_once_runs_.back() == id) {
-      named_once_runs_.back() = id + 1;
-    } else {
-      named_once_runs_.push_back(id);
-      named_once_runs_.push_back(id + 1);
-    }
-  }
   return id;
 }
 
@@ -85,12 +75,6 @@ bool ScannedFiles::path_has_replacement(Id file) const {
   const Id folder = files_[file].folder;
   return (folder != kNoFolder && folders_[folder].replaced) ||
          name(file).find(kReplacement) != std::string_view::npos;
-}
-
-bool ScannedFiles::may_have_other_names(Id file) const {
-  // The first bound above `file`: an odd place means it lies inside a run.
-  const auto bound = std::upper_bound(named_once_runs_.begin(), named_once_runs_.end(), file);
-  return (bound - named_once_runs_.begin()) % 2 == 0;
 }
 
 ScannedFiles::Id ScannedFiles::add_path(std::string_view path, std::uint64_t size,

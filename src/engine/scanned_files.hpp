@@ -40,11 +40,10 @@ class ScannedFiles {
   // A folder named `name` in `parent`; with kNoFolder, `name` is the whole text of a folder
   // (the scan's root as given).
   Id add_folder(Id parent, std::string_view name);
-  // Numbers count up from 0 in the order of adding, which is the walk's order. A file with
-  // one name (`named_once`) needs no looking for its other names. A walk always records
-  // the file's identity; files known otherwise may come without one.
+  // Numbers count up from 0 in the order of adding, which is the walk's order. A walk
+  // always records the file's identity; files known otherwise may come without one.
   Id add_file(Id folder, std::string_view name, std::uint64_t size,
-              const std::optional<platform::FileIdentity>& identity, bool named_once = false);
+              const std::optional<platform::FileIdentity>& identity);
   // A file by its whole path, split at its last separator. For stores built without a walk.
   Id add_path(std::string_view path, std::uint64_t size,
               const std::optional<platform::FileIdentity>& identity);
@@ -64,8 +63,6 @@ class ScannedFiles {
   std::string_view folder_name(Id folder) const;
 
   std::uint64_t size(Id file) const { return files_[file].size; }
-  // False only for a file known to have no other name.
-  bool may_have_other_names(Id file) const;
   // Whether the file's path holds U+FFFD, the mark of a name that was not valid UTF-8.
   bool path_has_replacement(Id file) const;
   // Which file the walk listed; none where no identity was recorded.
@@ -106,7 +103,6 @@ class ScannedFiles {
   std::vector<std::uint64_t> devices_;  // a walk never leaves its file system: one
   static constexpr std::uint16_t kNoIdentity = std::numeric_limits<std::uint16_t>::max();
   std::unordered_map<std::string, Id> whole_folders_;  // add_path's folders by text
-  std::vector<Id> named_once_runs_;  // ascending: first, end, first, end... of such files
 };
 
 }  // namespace pairloom::engine

@@ -2,14 +2,15 @@
 //
 // The root comes first (depth 0), then the tree depth first: a folder is followed directly
 // by its contents, which come in the order the file system lists them. Below the root a
-// symbolic link and a mount point of any kind (bind mounts of the same file system too) are
-// yielded as links and never entered, and no folder is entered twice; a root that is a link
+// symbolic link and a mount point of any kind, folder or file (bind mounts of the same file
+// system too), are yielded as links and never entered, and no folder is entered twice; a root that is a link
 // to a folder, or a mount point, is listed. Every entry carries what one metadata read of its
 // own name gave, without following links; no file is opened. Folders are reached relative to
 // their parent, so paths longer than the system accepts are walked too.
 //
 // Folders are read ahead on a few threads of the walker's own, a bounded number of entries
-// ahead; the destructor stops them and waits for them.
+// ahead; the destructor stops them and waits for them. A folder that cannot be opened for
+// want of a descriptor is waited for, never reported as unreadable.
 //
 //   DirectoryWalker walker(root);
 //   while (auto item = walker.next()) {

@@ -1,5 +1,8 @@
 // ReadOnlyFile: a file opened for reading only while it is being read, in a mode that lets
 // other programs go on reading, writing and deleting it.
+//
+// A failed open leaves errno as the system set it, so that a caller can tell a lack of
+// descriptors (is_out_of_descriptors) from a fault of the file.
 #pragma once
 
 #include <cstddef>

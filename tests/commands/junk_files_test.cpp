@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "../support/hermetic_environment.hpp"
@@ -108,6 +109,36 @@ TEST(JunkFiles, AFileMovedInWithAnOldWriteTimeIsNeitherCountedNorRemoved) {
   EXPECT_EQ(scan_junk({}).categories[0].size_bytes, 0u);
   EXPECT_EQ(clean_junk_files({}), "Successfully freed 0.0 KB of space.");
   EXPECT_EQ(read_text_file(moved), std::string(3000, 'p'));
+}
+
+// A week and a second after the status change that `stale_since` recorded.
+FileTime stale_since;
+FileTime just_past_the_stale_age() {
+  return {stale_since.seconds + kWeek + 1, stale_since.nanoseconds};
+}
+
+// Moving a folder changes its own status-change time only: the files it brings keep theirs,
+// old as they may be. Such files wait until the folder is old too; those of a folder that
+// was there all along go.
+TEST(JunkFiles, FilesOfAFolderMovedInJustNowAreNeitherCountedNorRemoved) {
+  ScratchFolder scratch;
+  const fs::path before = scratch.file("tmp/kept-here/old.log", std::string(2048, 'o'));
+  const fs::path photo = scratch.file("photos/trip/beach.jpg", std::string(3000, 'p'));
+  const fs::path deeper = scratch.file("photos/trip/raw/beach.raw", std::string(5000, 'r'));
+  for (const fs::path& path : {before, photo, deeper}) age(path, 30 * 24 * 3600);
+  const auto metadata = platform::read_metadata(deeper, platform::LinkMode::no_follow);
+  ASSERT_TRUE(metadata.ok());
+  stale_since = metadata->status_changed;
+  // The move comes well over a second after the files' last status change.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  fs::rename(scratch.path() / "photos" / "trip", scratch.temp_folder() / "trip");
+
+  EXPECT_EQ(scan_junk({}, just_past_the_stale_age).categories[0].size_bytes, 2048u);
+  EXPECT_EQ(clean_junk_files({}, just_past_the_stale_age), "Successfully freed 2.0 KB of space.");
+  EXPECT_FALSE(fs::exists(before));
+  EXPECT_EQ(read_text_file(scratch.temp_folder() / "trip" / "beach.jpg"), std::string(3000, 'p'));
+  EXPECT_EQ(read_text_file(scratch.temp_folder() / "trip" / "raw" / "beach.raw"),
+            std::string(5000, 'r'));
 }
 
 TEST(JunkFiles, ScanCountsStaleFilesUpToThreeLevelsBelowTheTemporaryFolder) {

@@ -216,6 +216,28 @@ TEST(ConfirmDuplicatesTest, DeepModeDropsAFileWhoseSizeChangedSinceTheWalk) {
               ElementsAre(ElementsAre(tiny, tiny_copy)));
 }
 
+// A file that holds less than its size says (as /sys files that report 4096 bytes do) or
+// that shrank to the same bytes as another: equal shortened contents are no duplicates of
+// the size the walk saw, in pairs and in larger sets, in both modes.
+TEST(ConfirmDuplicatesTest, FilesWhoseReadEndsBeforeTheirSizeTakeNoPartInEitherMode) {
+  TempTree tree;
+  std::vector<std::string> short_files;
+  for (const char* name : {"online-1", "online-2", "online-3"}) {
+    short_files.push_back(tree.write(name, "1\n"));
+  }
+  const std::string big_prefix = pattern_bytes(3000, 30);
+  const std::string cut_a = tree.write("cut-a", big_prefix);
+  const std::string cut_b = tree.write("cut-b", big_prefix);
+  for (const char* mode : {"fast", "deep"}) {
+    for (const std::size_t count : {2u, 3u}) {
+      const std::vector<std::string> paths(short_files.begin(), short_files.begin() + count);
+      EXPECT_THAT(confirm({4096, paths}, mode), IsEmpty()) << mode << " " << count;
+    }
+    EXPECT_THAT(confirm({100000, {cut_a, cut_b}}, mode), IsEmpty()) << mode;
+    EXPECT_THAT(confirm({3 * kMiB, {cut_a, cut_b}}, mode), IsEmpty()) << mode;
+  }
+}
+
 // Two files alone in a set are compared byte for byte over all their ranges, which
 // several workers may share; a difference anywhere, or a file grown since the walk, parts
 // them.

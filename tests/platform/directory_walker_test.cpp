@@ -240,6 +240,20 @@ TEST(DirectoryWalkerTest, ABindMountOfTheSameFileSystemCountsAsALink) {
   EXPECT_THAT(lines, ElementsAre("0 dir ", "1 dir loop", "1 file thesis.txt"));
 }
 
+TEST(DirectoryWalkerTest, AFileBoundOntoAnotherNameCountsAsALink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  TempTree tree;
+  tree.write("a/only.dat", "the only copy");
+  tree.write("b/view.dat", "");
+  const BindMount view(tree.path("a/only.dat"), tree.path("b/view.dat"));
+  if (!view.error().empty()) GTEST_SKIP() << "mount --bind failed: " << view.error();
+
+  auto lines = walk_all(tree.root());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_THAT(lines, ElementsAre("0 dir ", "1 dir a", "1 dir b", "2 file a/only.dat",
+                                 "2 link b/view.dat"));
+}
+
 TEST(DirectoryWalkerTest, AFolderThatCannotBeListedIsFollowedByOneErrorAndTheWalkGoesOn) {
   TempTree tree;
   tree.write("locked/hidden", "x");

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <random>
@@ -15,20 +16,75 @@
 namespace pairloom::platform {
 namespace {
 
-int copy_content(int source, int target) {
-  constexpr std::size_t kChunk = 1 << 20;
-  const auto buffer = std::make_unique<char[]>(kChunk);
-  for (;;) {
-    const ssize_t got = ::read(source, buffer.get(), kChunk);
+// Writes all of `size` bytes at `offset`, resuming after short writes; 0 or errno.
+int write_all_at(int fd, const char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return 0;
+}
+
+// Copies [from, to) of `source` to the same place in `target`, or from `from` to the end
+// of the file when `to` is negative. `end` is set to where the copied bytes end.
+int copy_range(int source, int target, off_t from, off_t to, char* buffer, std::size_t room,
+               off_t& end) {
+  off_t at = from;
+  while (to < 0 || at < to) {
+    const std::size_t wanted =
+        to < 0 ? room
+               : static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(room)));
+    const ssize_t got = ::pread(source, buffer, wanted, at);
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (got == 0) return 0;
-    if (const int error = write_all(target, buffer.get(), static_cast<std::size_t>(got))) {
+    if (got == 0) break;  // the file ended early
+    if (const int error = write_all_at(target, buffer, static_cast<std::size_t>(got), at)) {
       return error;
     }
+    at += got;
   }
+  end = at;
+  return 0;
+}
+
+// Copies the content and keeps the holes, as cp and mv do: a file of 200 MiB that holds
+// 4 KiB of data takes 4 KiB on the target as well, so it fits a smaller file system. Where
+// the source's file system cannot tell data from holes, everything is copied.
+int copy_content(int source, int target) {
+  constexpr std::size_t kChunk = 1 << 20;
+  const auto buffer = std::make_unique<char[]>(kChunk);
+  off_t at = 0;
+  off_t end = 0;
+  for (;;) {
+    const off_t data = ::lseek(source, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // only a hole, if anything, up to the end
+      if (errno == EINVAL || errno == EOPNOTSUPP) {
+        return copy_range(source, target, at, -1, buffer.get(), kChunk, end);
+      }
+      return errno;
+    }
+    const off_t hole = ::lseek(source, data, SEEK_HOLE);
+    if (hole < 0) return errno;
+    if (const int error = copy_range(source, target, data, hole, buffer.get(), kChunk, end)) {
+      return error;
+    }
+    if (end < hole) return 0;  // the file shrank while it was copied
+    at = hole;
+  }
+  // A hole at the end is no data to write: the length says it.
+  struct stat info {};
+  if (::fstat(source, &info) != 0) return errno;
+  if (info.st_size > end && ::ftruncate(target, info.st_size) != 0) return errno;
+  return 0;
 }
 
 // Errors that say the target cannot keep an attribute, or not for this user: mv goes on

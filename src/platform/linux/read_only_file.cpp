@@ -49,18 +49,27 @@ int open_in_parts(std::string_view path) {
                        kReadFlags);
 }
 
+// The failure of an open, with errno left as the open set it for a caller that tells a
+// lack of descriptors from a fault of the file.
+Failure open_failure() {
+  const int error = errno;
+  Failure failure = os_failure(error);
+  errno = error;
+  return failure;
+}
+
 }  // namespace
 
 Result<FolderHandle> FolderHandle::open(const std::string& path) {
   const int fd = open_retrying(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return os_failure(errno);
+  if (fd < 0) return open_failure();
   return FolderHandle(fd);
 }
 
 Result<FolderHandle> FolderHandle::open_below(const FolderHandle& parent, const std::string& name) {
   const int fd = open_retrying(static_cast<int>(parent.handle_), name.c_str(),
                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return os_failure(errno);
+  if (fd < 0) return open_failure();
   return FolderHandle(fd);
 }
 
@@ -81,14 +90,14 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
 
 Result<ReadOnlyFile> ReadOnlyFile::open_in(const FolderHandle& folder, const char* name) {
   const int fd = open_retrying(static_cast<int>(folder.handle_), name, kReadFlags | O_NOFOLLOW);
-  if (fd < 0) return os_failure(errno);
+  if (fd < 0) return open_failure();
   return ReadOnlyFile(fd);
 }
 
 Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   int fd = open_retrying(AT_FDCWD, path.c_str(), kReadFlags);
   if (fd < 0 && errno == ENAMETOOLONG && path.size() >= PATH_MAX) fd = open_in_parts(path);
-  if (fd < 0) return os_failure(errno);
+  if (fd < 0) return open_failure();
   return ReadOnlyFile(fd);
 }
 

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "platform/open_file_limit.hpp"
 #include "platform/os_error.hpp"
 
 namespace pairloom::platform::walk {
@@ -22,9 +25,13 @@ constexpr std::size_t kListingBufferBytes = 64 * 1024;
 constexpr unsigned kMaxWorkers = 6;
 constexpr std::size_t kReadAheadEntries = 64 * 1024;
 
-// Folders kept open for their subfolders; past this many, a subfolder is reached by its
-// names from the nearest folder still open.
+// Folders kept open for their subfolders; past this many, or past an eighth of the open-file
+// limit, a subfolder is reached by its names from the nearest folder still open.
 constexpr std::size_t kMaxOpenFolders = 64;
+
+std::size_t most_open_folders() {
+  return std::min(kMaxOpenFolders, open_file_limit() / 8);
+}
 
 // Folders whose destruction is under way on this thread: a tree read ahead is let go one
 // folder after another, never by a recursion as deep as the tree.
@@ -182,19 +189,22 @@ void WalkAhead::list(Task& task, std::span<char> buffer) {
   Folder& folder = *task.folder;
   const std::shared_ptr<const OpenFolder> base = std::move(folder.base);
   UniqueFd fd;
-  if (base == nullptr) {
-    fd = UniqueFd(::open(folder.relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-      folder.error = last_os_error_text();
+  // A folder is never left out for want of a descriptor: the walk waits until one is
+  // closed, by this walk's own threads or by others.
+  for (unsigned tries = 0;; ++tries) {
+    int error = 0;
+    if (base == nullptr) {
+      fd = UniqueFd(::open(folder.relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+      if (!fd.valid()) error = errno;
+    } else {
+      error = open_below(base->get(), folder.relative, fd);
+    }
+    if (error == 0) break;
+    if (!is_out_of_descriptors(error) || stopping_.load()) {
+      folder.error = os_error_text(error);
       return;
     }
-  } else {
-    auto opened = open_below(base->get(), folder.relative);
-    if (!opened) {
-      folder.error = std::move(opened).take_error();
-      return;
-    }
-    fd = std::move(*opened);
+    std::this_thread::sleep_for(descriptor_wait(tries));
   }
   if (const int error = read_names(fd.get(), buffer, stopping_, folder.names, folder.entry_count)) {
     folder.error = os_error_text(error);
@@ -217,7 +227,7 @@ void WalkAhead::list(Task& task, std::span<char> buffer) {
   // Subfolders open below this folder while few folders are open; past that, below the
   // folder this one was opened below, by two or more names.
   const bool keep_open = base == nullptr || folder.parts.size() > 1 ||
-                         (!folder.parts[0].folders.empty() && open_folders_ < kMaxOpenFolders);
+                         (!folder.parts[0].folders.empty() && open_folders_ < most_open_folders());
   if (keep_open) {
     task.open = std::make_shared<const OpenFolder>(std::move(fd), open_folders_);
     place_subfolders(folder, 0, task.open, {});

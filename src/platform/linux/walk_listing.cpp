@@ -86,22 +86,27 @@ EntryRecord read_entry(int folder, const char* name, const MountIdentity& folder
   }
   EntryRecord record = record_of(info);
   // A mount point is a way into another file system or another view of this one, like a
-  // link: never entered.
-  if (record.type == EntryType::kDirectory && is_mount_point(info, folder_mount)) {
+  // link: never entered. A file bound onto a name is one too: it names a file that is
+  // elsewhere, maybe in this very tree, and is no copy of it.
+  if ((record.type == EntryType::kDirectory || record.type == EntryType::kFile) &&
+      is_mount_point(info, folder_mount)) {
     record.type = EntryType::kLink;
   }
   return record;
 }
 
-Result<UniqueFd> open_below(int base, const std::string& relative) {
+int open_below(int base, const std::string& relative, UniqueFd& folder) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  if (relative.find('/') != std::string::npos) return open_folder_by_names(base, relative);
+  if (relative.find('/') != std::string::npos) {
+    return open_folder_by_names(base, relative, folder);
+  }
   // Refuses a mount that appeared since the folder was read, as well as a link.
   open_how how{.flags = kFlags, .mode = 0, .resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS};
   long fd = ::syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how);
   if (fd < 0 && errno == ENOSYS) fd = ::openat(base, relative.c_str(), kFlags);
-  if (fd < 0) return os_failure(errno);
-  return UniqueFd(static_cast<int>(fd));
+  if (fd < 0) return errno;
+  folder = UniqueFd(static_cast<int>(fd));
+  return 0;
 }
 
 int read_names(int folder, std::span<char> buffer, const std::atomic<bool>& stop,

@@ -44,13 +44,15 @@ struct EntryRecord {
 // the folder's own record, typed as a folder. A failed read sets only `error`.
 EntryRecord read_root(const std::string& root);
 
-// The entry `name` of the open folder `folder`, which lies on `folder_mount`. A folder that
-// is the root of a mount (a bind mount of the same file system too) is typed as a link.
+// The entry `name` of the open folder `folder`, which lies on `folder_mount`. A folder or a
+// file that is the root of a mount (a bind mount of the same file system too) is typed as a
+// link.
 EntryRecord read_entry(int folder, const char* name, const MountIdentity& folder_mount);
 
-// Opens the folder `relative` (names separated by '/') below the open folder `base`: no link
-// is followed and no mount point is crossed on the way.
-Result<UniqueFd> open_below(int base, const std::string& relative);
+// Opens the folder `relative` (names separated by '/') below the open folder `base` into
+// `folder`: no link is followed and no mount point is crossed on the way. 0 or the errno
+// value.
+int open_below(int base, const std::string& relative, UniqueFd& folder);
 
 // Reads every name of an open folder but "." and "..", each followed by a NUL, through
 // `buffer`, and counts them; gives up early once `stop` is set. Returns 0 or an errno value;

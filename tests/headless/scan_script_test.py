@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Drives the headless host through scans whose trees once misled it: a file bound onto a
+second name in the tree is no copy of itself, and a host with few open files finds every
+group all the same.
+
+Usage: scan_script_test.py PATH/TO/pairloom-headless
+A case that needs root to mount says so and is skipped; the script exits 77 when every
+case was skipped.
+"""
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from duplicate_actions_script_test import Host
+from private_session import private_environment, write
+
+SKIPPED = 77
+
+
+def scan(host, root, mode):
+    assert host.call("advanced_scan", {"path": root, "mode": mode, "exclusions": [],
+                                       "fileTypes": ["all"]}) is None
+    host.wait_for_event("scan_complete")
+    summary = host.call("get_scan_summary", {"fileTypes": ["all"]})
+    groups = host.call("get_scan_page", {"page": 1, "pageSize": 100000, "fileTypes": ["all"]})
+    assert summary["totalGroups"] == len(groups), (summary, len(groups))
+    return groups
+
+
+def group_files(groups):
+    return sorted(sorted(group["files"]) for group in groups)
+
+
+def bound_file_is_no_copy(program, root):
+    if os.geteuid() != 0:
+        print("skipped: a bind mount needs root")
+        return False
+    tree = os.path.join(root, "bound")
+    only, view = os.path.join(tree, "a", "only.dat"), os.path.join(tree, "b", "view.dat")
+    write(only, "the only copy " * 350)
+    write(view, "")
+    write(os.path.join(tree, "c", "one.txt"), "a real pair " * 100)
+    write(os.path.join(tree, "d", "two.txt"), "a real pair " * 100)
+    if subprocess.run(["mount", "--bind", only, view]).returncode != 0:
+        print("skipped: mount --bind failed")
+        return False
+    try:
+        host = Host(program, private_environment(os.path.join(root, "bound-session")))
+        host.call("event.listen", {"event": "scan_complete"})
+        for mode in ("deep", "fast"):
+            groups = scan(host, tree, mode)
+            assert group_files(groups) == [[os.path.join(tree, "c", "one.txt"),
+                                            os.path.join(tree, "d", "two.txt")]], (mode, groups)
+        assert host.close() == 0
+    finally:
+        subprocess.run(["umount", view])
+    with open(only) as f:
+        assert f.read() == "the only copy " * 350
+    return True
+
+
+def few_open_files_find_every_group(program, root):
+    tree = os.path.join(root, "pairs")
+    pairs = 1500
+    for i in range(pairs):
+        content = f"pair {i} " * (20 + i % 50)
+        write(os.path.join(tree, f"p{i}", "a.txt"), content)
+        write(os.path.join(tree, f"p{i}", "b.txt"), content)
+
+    # The host inherits the limit, and cannot raise it past the hard one: the last case.
+    resource.setrlimit(resource.RLIMIT_NOFILE, (128, 128))
+    host = Host(program, private_environment(os.path.join(root, "pairs-session")))
+    host.call("event.listen", {"event": "scan_complete"})
+    for mode in ("deep", "fast"):
+        groups = scan(host, tree, mode)
+        assert len(groups) == pairs, (mode, len(groups))
+    assert host.close() == 0
+    return True
+
+
+def main():
+    program = sys.argv[1]
+    root = tempfile.mkdtemp(prefix="pairloom-scan-")
+    try:
+        ran = [bound_file_is_no_copy(program, root), few_open_files_find_every_group(program, root)]
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    return 0 if any(ran) else SKIPPED
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -51,7 +51,7 @@ struct KeptCopies {
 struct Target {
   KnownFile file;
   std::optional<platform::FolderIdentity> folder;
-  KeptCopies* kept = nullptr;  // in Selection::kept
+  KeptCopies* kept = nullptr;     // in Selection::kept
   bool compared_in_part = false;  // a fast scan compared only the file's first part
   bool gone = false;
   std::string reason;  // why it was not handled; empty when it was
@@ -247,8 +247,8 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
       }
       continue;
     }
-    const auto results =
-        platform::FileBelow::compare_with(*places[k].folder, places[k].name, kept[k].identity, open);
+    const auto results = platform::FileBelow::compare_with(*places[k].folder, places[k].name,
+                                                           kept[k].identity, open);
     // Not the copy the scan compared, or unreadable: the next copy may serve.
     if (!results) continue;
     for (std::size_t j = 0; j < which.size(); ++j) {
@@ -268,7 +268,7 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
   }
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     if (settled[i]) continue;
-    waiting[i]->reason = differs[i] ? reason::kDiffers
+    waiting[i]->reason = differs[i]  ? reason::kDiffers
                          : itself[i] ? reason::kSameFile
                                      : reason::kNoCopyLeft;
   }

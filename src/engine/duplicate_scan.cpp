@@ -59,11 +59,10 @@ std::optional<ScannedFiles> gather_files(const ScanArguments& arguments,
       folders.resize(depth + 1);
       const platform::FolderIdentity identity{entry->device, entry->inode};
       folders[depth] =
-          depth == 0
-              ? files.add_folder(ScannedFiles::kNoFolder, valid_text(entry->path, scratch),
-                                 identity)
-              : files.add_folder(folders[depth - 1],
-                                 valid_text(name_in_folder(entry->path), scratch), identity);
+          depth == 0 ? files.add_folder(ScannedFiles::kNoFolder, valid_text(entry->path, scratch),
+                                        identity)
+                     : files.add_folder(folders[depth - 1],
+                                        valid_text(name_in_folder(entry->path), scratch), identity);
       continue;
     }
     if (!entry->is_file() || entry->length == 0) continue;

@@ -13,8 +13,8 @@
 #include "../support/hermetic_environment.hpp"
 #include "../support/record_printers.hpp"
 #include "../support/tmpfs_mount.hpp"
-#include "duplicate_store.hpp"
 #include "commands/reply_encoding.hpp"
+#include "duplicate_store.hpp"
 #include "engine/format_size.hpp"
 #include "platform/file_below.hpp"
 
@@ -110,7 +110,8 @@ class DuplicateHandling : public ::testing::Test {
   }
 
   void store(std::vector<DuplicateGroup> groups, bool fast_mode = false) {
-    state_.results = testing::store_as_walked(std::move(groups), scratch_.path().string(), fast_mode);
+    state_.results =
+        testing::store_as_walked(std::move(groups), scratch_.path().string(), fast_mode);
   }
 
   std::vector<DuplicateGroup> groups() const { return state_.results->records(); }
@@ -247,8 +248,9 @@ TEST_F(DuplicateHandling, APathThatNamesNothingCountsAsHandledOnlyForRemovalsFro
       EXPECT_EQ(files_of(0), (Paths{a, b, c, d, e}));
       EXPECT_TRUE(fs::is_empty(scratch_.path() / "dest"));
     } else {
-      EXPECT_EQ(handled, replied(3000, "2.9 KB", 1,
-                                 {failed(d, reason::kFolderChanged), failed(e, reason::kFolderChanged)}))
+      EXPECT_EQ(handled,
+                replied(3000, "2.9 KB", 1,
+                        {failed(d, reason::kFolderChanged), failed(e, reason::kFolderChanged)}))
           << action;
       EXPECT_EQ(files_of(0), (Paths{a, b, d, e})) << action;
     }

@@ -49,8 +49,11 @@ inline engine::ScanResults store_as_walked(std::vector<engine::DuplicateGroup> r
   results.root = root;
   results.fast_mode = fast_mode;
   for (auto& record : records) {
-    engine::StoredGroup group{std::move(record.hash_or_name), record.file_size,
-                              record.total_wasted_size, std::move(record.sizeStr), {}};
+    engine::StoredGroup group{std::move(record.hash_or_name),
+                              record.file_size,
+                              record.total_wasted_size,
+                              std::move(record.sizeStr),
+                              {}};
     const bool identified = record.identities.size() == record.files.size();
     for (std::size_t i = 0; i < record.files.size(); ++i) {
       const std::string& path = record.files[i];
@@ -61,8 +64,7 @@ inline engine::ScanResults store_as_walked(std::vector<engine::DuplicateGroup> r
       }
       const std::string relative = path.substr(below.size());
       const std::string name = relative.substr(relative.rfind('/') + 1);
-      group.files.push_back(
-          files->add_file(folder_of(relative), name, record.file_size, identity));
+      group.files.push_back(files->add_file(folder_of(relative), name, record.file_size, identity));
     }
     results.groups.push_back(std::move(group));
   }

@@ -329,9 +329,9 @@ TEST(FileBelow, ComparesFilesInFullWithOneReference) {
 
   const auto compared = FileBelow::compare_with(d, "reference.bin", reference, pointers);
   ASSERT_TRUE(compared.ok()) << compared.error();
-  EXPECT_EQ(*compared, (std::vector<Comparison>{Comparison::same, Comparison::differs,
-                                                Comparison::differs, Comparison::one_file,
-                                                Comparison::not_compared}));
+  EXPECT_EQ(*compared,
+            (std::vector<Comparison>{Comparison::same, Comparison::differs, Comparison::differs,
+                                     Comparison::one_file, Comparison::not_compared}));
 
   // The reference must be the file named, in a folder reached without a link on the way.
   const auto through_link = FolderBelow::reach(root, "link");
@@ -369,7 +369,8 @@ TEST(FileBelow, ReachesAndRemovesAFileBelowAPathLongerThanTheSystemTakes) {
   EXPECT_TRUE(reached.remove().ok());
   EXPECT_EQ(FileBelow::reach(scratch.path(), relative).status().kind(), FileErrorKind::absent);
   // A single name longer than the system allows is refused, not cut.
-  EXPECT_FALSE(FileBelow::reach(scratch.path(), fs::path(std::string(5000, 'x')) / "f").status().ok());
+  EXPECT_FALSE(
+      FileBelow::reach(scratch.path(), fs::path(std::string(5000, 'x')) / "f").status().ok());
 }
 
 TEST(FileOperations, RemovesOnlyTheUsersOwnFilesBelowAFolder) {

@@ -149,10 +149,12 @@ TEST(Trash, UsesTheTrashAtTheTopOfABindMountOfTheHomeFileSystem) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a folder (CI runs as root)";
   ScratchFolder scratch;
   const fs::path source = scratch.folder("source"), view = scratch.folder("view");
-  struct stat home {}, here{};
+  struct stat home {
+  }, here{};
   ASSERT_EQ(::stat(HermeticEnvironment::get().data_home().c_str(), &home), 0);
   ASSERT_EQ(::stat(source.c_str(), &here), 0);
-  if (home.st_dev != here.st_dev) GTEST_SKIP() << "the scratch folder is not on the home file system";
+  if (home.st_dev != here.st_dev)
+    GTEST_SKIP() << "the scratch folder is not on the home file system";
   ASSERT_EQ(::mount(source.c_str(), view.c_str(), nullptr, MS_BIND, nullptr), 0);
   const std::unique_ptr<const char, void (*)(const char*)> unmount(
       view.c_str(), [](const char* folder) { ::umount2(folder, MNT_DETACH); });

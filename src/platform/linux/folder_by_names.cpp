@@ -1,9 +1,9 @@
 #include "platform/linux/folder_by_names.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -216,11 +216,13 @@ bool one_file(const engine::FileIdentity& a, const engine::FileIdentity& b) {
 }
 
 // For each waiting file, the copy that stays that vouches for it (its index in `kept`):
-// one that is not selected, still under its listed path, unchanged, another file than the
-// waiting one, holding (when `compare`) the same bytes. A file with none gets its reason.
+// one that is not selected, still under its listed path, unchanged, holding (when
+// `compare`) the same bytes, and for a removal another file than the waiting one. A file
+// with none gets its reason.
 std::vector<std::optional<std::size_t>> check_kept_copies(
     const std::vector<KnownFile>& kept, const std::vector<KeptPlace>& places, bool compare,
-    const std::vector<Target*>& waiting, const std::vector<const platform::FileBelow*>& files) {
+    bool removal, const std::vector<Target*>& waiting,
+    const std::vector<const platform::FileBelow*>& files) {
   using Comparison = platform::FileBelow::Comparison;
   std::vector<std::optional<std::size_t>> served(waiting.size());
   std::vector<bool> settled(waiting.size()), differs(waiting.size()), itself(waiting.size());
@@ -253,7 +255,9 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
     if (!results) continue;
     for (std::size_t j = 0; j < which.size(); ++j) {
       const std::size_t i = which[j];
-      if ((*results)[j] == Comparison::same) {
+      // Another name of the file holds its bytes, so a move moves a true copy.
+      if ((*results)[j] == Comparison::same ||
+          (!removal && (*results)[j] == Comparison::one_file)) {
         served[i] = k;
         settled[i] = true;
       } else if ((*results)[j] == Comparison::differs) {
@@ -365,7 +369,7 @@ void handle_unit(const std::string& root, const Folders& folders, Action action,
     places = places_of(root, folders, kept);
     std::vector<const platform::FileBelow*> files;
     for (const auto& file : reached) files.push_back(&file);
-    served = check_kept_copies(kept, places, compare, waiting, files);
+    served = check_kept_copies(kept, places, compare, removal, waiting, files);
   }
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     if (!waiting[i]->reason.empty()) continue;

@@ -326,6 +326,13 @@ TEST_F(DuplicateHandling, NeverTakesAnotherNameOfTheSameFileForTheCopyThatStays)
     fs::remove_all(scratch_.path() / "a");
     fs::remove_all(scratch_.path() / "b");
   }
+  // A move keeps the bytes: after a fast scan the other name shows the file a true copy.
+  const auto a = file("a/large.dat", 70'000);
+  const auto b = (scratch_.folder("b") / "large.dat").string();
+  fs::create_hard_link(a, b);
+  store({group("h", {b, a}, 70'000)}, /*fast_mode=*/true);
+  EXPECT_EQ(handle({a}, "move", scratch_.folder("dest").string()).failures, Failures{});
+  EXPECT_TRUE(fs::exists(scratch_.path() / "dest" / "large.dat"));
 }
 
 TEST_F(DuplicateHandling, NeverTakesAFileBindMountedOntoAnotherNameForTheCopyThatStays) {

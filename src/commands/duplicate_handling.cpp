@@ -82,7 +82,13 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
   }
   const std::unordered_set<std::string_view> requested(request.paths.begin(), request.paths.end());
   std::unordered_set<std::string_view> taken;
-  std::unordered_map<const engine::StoredGroup*, KeptCopies*> kept_of_group;
+  // Once for each group, however many of its files are selected: whether the scan recorded
+  // each of its files, and its copies that stay.
+  struct GroupFacts {
+    bool recorded = false;
+    KeptCopies* kept = nullptr;
+  };
+  std::unordered_map<const engine::StoredGroup*, GroupFacts> facts_of_group;
 
   Selection selection{results.root, {}, {}};
   for (const auto& path : request.paths) {
@@ -99,28 +105,30 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
       target.reason = reason::kHidden;
       continue;
     }
-    const bool recorded = std::all_of(group->files.begin(), group->files.end(), [&](auto file) {
-      return results.identity(file).has_value();
-    });
-    if (!recorded || results.root.empty()) {
+    auto [facts, added] = facts_of_group.try_emplace(group);
+    if (added) {
+      facts->second.recorded =
+          std::all_of(group->files.begin(), group->files.end(),
+                      [&](auto file) { return results.identity(file).has_value(); });
+      if (facts->second.recorded) {
+        auto& kept = *selection.kept.emplace_back(std::make_unique<KeptCopies>());
+        for (const auto file : group->files) {
+          std::string other = results.path(file);
+          if (!requested.contains(other)) {
+            kept.files.push_back({std::move(other), *results.identity(file)});
+          }
+        }
+        facts->second.kept = &kept;
+      }
+    }
+    if (!facts->second.recorded || results.root.empty()) {
       target.reason = reason::kNotRecorded;
       continue;
     }
     target.file.identity = *results.identity(group->files[index]);
     target.folder = results.files->folder_identity(results.files->folder_of(group->files[index]));
     target.compared_in_part = results.fast_mode && group->file_size > engine::kFastPrefixBytes;
-    auto [slot, added] = kept_of_group.try_emplace(group, nullptr);
-    if (added) {
-      auto& kept = *selection.kept.emplace_back(std::make_unique<KeptCopies>());
-      for (const auto file : group->files) {
-        std::string other = results.path(file);
-        if (!requested.contains(other)) {
-          kept.files.push_back({std::move(other), *results.identity(file)});
-        }
-      }
-      slot->second = &kept;
-    }
-    target.kept = slot->second;
+    target.kept = facts->second.kept;
   }
   return selection;
 }

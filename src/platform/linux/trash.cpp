@@ -219,6 +219,9 @@ std::string local_time_now() {
 
 FileOutcome FileBelow::move_to_trash() const {
   if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
+  const auto no_trash = [](int error) {
+    return FileOutcome(FileErrorKind::other, "No trash can take the file: " + os_error_text(error));
+  };
 
   TrashFolders trash;
   int error = home_trash(folder(), identity_.device, trash);
@@ -230,15 +233,13 @@ FileOutcome FileBelow::move_to_trash() const {
   }
   std::string origin;
   if (error == 0) error = real_path(folder(), origin);
-  if (error != 0) {
-    return FileOutcome(FileErrorKind::other, "No trash can take the file: " + os_error_text(error));
-  }
+  if (error != 0) return no_trash(error);
   if (!trash.top.empty()) {
     if (origin == trash.top) {
       origin.clear();
     } else {
       const std::string top = trash.top == "/" ? "" : trash.top;
-      if (!origin.starts_with(top + '/')) return os_file_outcome(EXDEV);
+      if (!origin.starts_with(top + '/')) return no_trash(EXDEV);
       origin.erase(0, top.size() + 1);
     }
   }
@@ -266,7 +267,7 @@ FileOutcome FileBelow::move_to_trash() const {
   });
   // A mount between the file and the trash that the checks above did not see.
   if (trashed.kind() != FileErrorKind::absent && trashed.error() == os_error_text(EXDEV)) {
-    return FileOutcome(FileErrorKind::other, "No trash can take the file: " + trashed.error());
+    return no_trash(EXDEV);
   }
   return trashed;
 }

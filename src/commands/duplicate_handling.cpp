@@ -38,11 +38,20 @@ struct KnownFile {
   engine::FileIdentity identity;
 };
 
+// The copies of one group that are not selected. A removal goes ahead only while the copy
+// that vouched for it is still unchanged; once one is not, no removal of the group follows.
+struct KeptCopies {
+  std::vector<KnownFile> files;
+  std::atomic<bool> changed{false};
+};
+
 // One selected path with what the file operations need from the store, copied out under
-// the lock: the file the scan compared and the copies of its group that are not selected.
+// the lock: the file the scan compared, the folder the scan found it in, and the copies of
+// its group that are not selected.
 struct Target {
   KnownFile file;
-  const std::vector<KnownFile>* kept = nullptr;  // in Selection::kept
+  std::optional<platform::FolderIdentity> folder;
+  KeptCopies* kept = nullptr;     // in Selection::kept
   bool compared_in_part = false;  // a fast scan compared only the file's first part
   bool gone = false;
   std::string reason;  // why it was not handled; empty when it was
@@ -51,7 +60,7 @@ struct Target {
 struct Selection {
   std::string root;
   std::vector<Target> targets;  // each requested path once, in the request's order
-  std::vector<std::unique_ptr<std::vector<KnownFile>>> kept;
+  std::vector<std::unique_ptr<KeptCopies>> kept;
 };
 
 // The requested paths, each once, in the request's order; a path that the store cannot
@@ -73,7 +82,13 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
   }
   const std::unordered_set<std::string_view> requested(request.paths.begin(), request.paths.end());
   std::unordered_set<std::string_view> taken;
-  std::unordered_map<const engine::StoredGroup*, const std::vector<KnownFile>*> kept_of_group;
+  // Once for each group, however many of its files are selected: whether the scan recorded
+  // each of its files, and its copies that stay.
+  struct GroupFacts {
+    bool recorded = false;
+    KeptCopies* kept = nullptr;
+  };
+  std::unordered_map<const engine::StoredGroup*, GroupFacts> facts_of_group;
 
   Selection selection{results.root, {}, {}};
   for (const auto& path : request.paths) {
@@ -90,25 +105,30 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
       target.reason = reason::kHidden;
       continue;
     }
-    const bool recorded = std::all_of(group->files.begin(), group->files.end(), [&](auto file) {
-      return results.identity(file).has_value();
-    });
-    if (!recorded || results.root.empty()) {
+    auto [facts, added] = facts_of_group.try_emplace(group);
+    if (added) {
+      facts->second.recorded =
+          std::all_of(group->files.begin(), group->files.end(),
+                      [&](auto file) { return results.identity(file).has_value(); });
+      if (facts->second.recorded) {
+        auto& kept = *selection.kept.emplace_back(std::make_unique<KeptCopies>());
+        for (const auto file : group->files) {
+          std::string other = results.path(file);
+          if (!requested.contains(other)) {
+            kept.files.push_back({std::move(other), *results.identity(file)});
+          }
+        }
+        facts->second.kept = &kept;
+      }
+    }
+    if (!facts->second.recorded || results.root.empty()) {
       target.reason = reason::kNotRecorded;
       continue;
     }
     target.file.identity = *results.identity(group->files[index]);
+    target.folder = results.files->folder_identity(results.files->folder_of(group->files[index]));
     target.compared_in_part = results.fast_mode && group->file_size > engine::kFastPrefixBytes;
-    auto [slot, added] = kept_of_group.try_emplace(group, nullptr);
-    if (added) {
-      auto& kept = *selection.kept.emplace_back(std::make_unique<std::vector<KnownFile>>());
-      for (const auto file : group->files) {
-        std::string other = results.path(file);
-        if (!requested.contains(other)) kept.push_back({std::move(other), *results.identity(file)});
-      }
-      slot->second = &kept;
-    }
-    target.kept = slot->second;
+    target.kept = facts->second.kept;
   }
   return selection;
 }
@@ -126,12 +146,6 @@ std::optional<Place> place_below(const std::string& root, const std::string& pat
   const auto relative = path_below_root(root, path);
   if (!relative) {
     why_not = reason::kOutsideRoot;
-    return std::nullopt;
-  }
-  if (path.find(kReplacementCharacter) != std::string::npos) {
-    // A name that was not valid UTF-8 reached the store with U+FFFD in its place: the text
-    // names no file even while the file is still there.
-    why_not = reason::kNameNotText;
     return std::nullopt;
   }
   const auto slash = relative->rfind('/');
@@ -178,7 +192,7 @@ std::string reason_of(const platform::FileOutcome& outcome) {
 // that stay are reached, and read, once for all of them. A few at most, so that the files
 // open side by side stay few and a large group still spreads over the pool.
 struct Unit {
-  const std::vector<KnownFile>* kept;
+  KeptCopies* kept;
   std::vector<Target*> targets;
 };
 constexpr std::size_t kMostFilesInAUnit = 16;
@@ -186,25 +200,42 @@ constexpr std::size_t kMostFilesInAUnit = 16;
 // usual limit of 1,024 open files a process starts with.
 constexpr std::size_t kMostOpenFolders = 512;
 
-// Leaves in `waiting` the reason of each file for which no copy that is not selected still
-// stands under its listed path, unchanged, holding (when `compare`) the same bytes.
-void check_kept_copies(const std::string& root, const Folders& folders,
-                       const std::vector<KnownFile>& kept, bool compare,
-                       const std::vector<Target*>& waiting,
-                       const std::vector<const platform::FileBelow*>& files) {
-  using Comparison = platform::FileBelow::Comparison;
-  std::vector<bool> settled(waiting.size()), differs(waiting.size());
-  for (const auto& other : kept) {
+// Where a copy that stays lies: its open folder and its name; no folder when its path is
+// not below the root.
+struct KeptPlace {
+  const platform::FolderBelow* folder = nullptr;
+  std::filesystem::path name;
+};
+
+std::vector<KeptPlace> places_of(const std::string& root, const Folders& folders,
+                                 const std::vector<KnownFile>& kept) {
+  std::vector<KeptPlace> places(kept.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) {
     std::string unused;
-    const auto place = place_below(root, other.path, unused);
-    if (!place) continue;
-    const auto& folder = folders.at(place->folder);
-    const auto name = platform::path_from_text(place->name);
-    if (!compare) {
-      const auto copy = platform::FileBelow::reach(folder, name);
-      if (copy.status().ok() && copy.identity() == other.identity) return;
-      continue;
+    if (const auto place = place_below(root, kept[k].path, unused)) {
+      places[k] = {&folders.at(place->folder), platform::path_from_text(place->name)};
     }
+  }
+  return places;
+}
+
+bool one_file(const engine::FileIdentity& a, const engine::FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// For each waiting file, the copy that stays that vouches for it (its index in `kept`):
+// one that is not selected, still under its listed path, unchanged, holding (when
+// `compare`) the same bytes, and for a removal another file than the waiting one. A file
+// with none gets its reason.
+std::vector<std::optional<std::size_t>> check_kept_copies(
+    const std::vector<KnownFile>& kept, const std::vector<KeptPlace>& places, bool compare,
+    bool removal, const std::vector<Target*>& waiting,
+    const std::vector<const platform::FileBelow*>& files) {
+  using Comparison = platform::FileBelow::Comparison;
+  std::vector<std::optional<std::size_t>> served(waiting.size());
+  std::vector<bool> settled(waiting.size()), differs(waiting.size()), itself(waiting.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (places[k].folder == nullptr) continue;
     std::vector<const platform::FileBelow*> open;
     std::vector<std::size_t> which;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
@@ -212,16 +243,35 @@ void check_kept_copies(const std::string& root, const Folders& folders,
       open.push_back(files[i]);
       which.push_back(i);
     }
-    if (open.empty()) return;
-    const auto results = platform::FileBelow::compare_with(folder, name, other.identity, open);
+    if (open.empty()) break;
+    if (!compare) {
+      const auto copy = platform::FileBelow::reach(*places[k].folder, places[k].name);
+      if (!copy.status().ok() || copy.identity() != kept[k].identity) continue;
+      for (const std::size_t i : which) {
+        if (one_file(files[i]->identity(), copy.identity())) {
+          itself[i] = true;
+        } else {
+          served[i] = k;
+          settled[i] = true;
+        }
+      }
+      continue;
+    }
+    const auto results = platform::FileBelow::compare_with(*places[k].folder, places[k].name,
+                                                           kept[k].identity, open);
     // Not the copy the scan compared, or unreadable: the next copy may serve.
     if (!results) continue;
     for (std::size_t j = 0; j < which.size(); ++j) {
       const std::size_t i = which[j];
-      if ((*results)[j] == Comparison::same) {
+      // Another name of the file holds its bytes, so a move moves a true copy.
+      if ((*results)[j] == Comparison::same ||
+          (!removal && (*results)[j] == Comparison::one_file)) {
+        served[i] = k;
         settled[i] = true;
       } else if ((*results)[j] == Comparison::differs) {
         differs[i] = true;
+      } else if ((*results)[j] == Comparison::one_file) {
+        itself[i] = true;
       } else if (auto now = files[i]->check_unchanged(); !now.ok()) {
         waiting[i]->reason = reason_of(now);
         settled[i] = true;
@@ -229,20 +279,66 @@ void check_kept_copies(const std::string& root, const Folders& folders,
     }
   }
   for (std::size_t i = 0; i < waiting.size(); ++i) {
-    if (!settled[i]) waiting[i]->reason = differs[i] ? reason::kDiffers : reason::kNoCopyLeft;
+    if (settled[i]) continue;
+    waiting[i]->reason = differs[i]  ? reason::kDiffers
+                         : itself[i] ? reason::kSameFile
+                                     : reason::kNoCopyLeft;
+  }
+  return served;
+}
+
+// A path that names nothing any more counts as removed only while the folder that held its
+// file is still the folder the scan walked: a folder renamed since, or a disk unmounted
+// from under its mount folder, took the file elsewhere, where it still is. A name that no
+// text can spell (U+FFFD stands for its bytes) is not found by its text, though the file
+// is there.
+void settle_absent(const platform::FolderBelow& folder, bool removal, Target& target) {
+  const bool unspellable = target.file.path.find(kReplacementCharacter) != std::string::npos;
+  const auto not_found = removal ? reason::kFolderChanged : reason::kGone;
+  if (!folder.status().ok()) {
+    if (folder.status().kind() != platform::FileErrorKind::absent) {
+      target.reason = reason_of(folder.status());
+    } else {
+      target.reason = unspellable ? reason::kNameNotText : not_found;
+    }
+    return;
+  }
+  const auto now = folder.identity();
+  if (!now) {
+    target.reason = now.error();
+  } else if (!target.folder) {
+    target.reason = reason::kNotRecorded;
+  } else if (*now != *target.folder) {
+    target.reason = not_found;
+  } else if (unspellable && folder.holds_inode(target.file.identity.inode)) {
+    target.reason = reason::kNameNotText;
+  } else if (removal) {
+    target.gone = true;
+  } else {
+    target.reason = reason::kGone;
   }
 }
 
-void carry_out(const platform::FileBelow& file, bool removal, const DuplicateRequest& request,
-               Target& target) {
+void carry_out(const platform::FileBelow& file, const platform::FolderBelow& folder, bool removal,
+               const DuplicateRequest& request, Target& target) {
   const auto outcome = carry_out_duplicate_action(request.action, file, request.destination_folder);
-  if (outcome.ok() || (removal && outcome.kind() == platform::FileErrorKind::absent)) {
+  if (outcome.ok()) {
     target.gone = true;
   } else if (outcome.kind() == platform::FileErrorKind::absent) {
-    target.reason = reason::kGone;
+    settle_absent(folder, removal, target);
   } else {
     target.reason = reason_of(outcome);
   }
+}
+
+// Whether the copy that vouched for a removal is still there unchanged. Once one is not,
+// the rest of its group stays where it is.
+bool kept_copy_holds(KeptCopies& kept, const KeptPlace& place, const KnownFile& copy) {
+  if (kept.changed.load(std::memory_order_relaxed)) return false;
+  const auto now = platform::FileBelow::reach(*place.folder, place.name);
+  if (now.status().ok() && now.identity() == copy.identity) return true;
+  kept.changed.store(true, std::memory_order_relaxed);
+  return false;
 }
 
 // Acts on the files of one unit: sets each one's `gone` when its file is gone, else its
@@ -253,42 +349,50 @@ void handle_unit(const std::string& root, const Folders& folders, Action action,
   const bool removal = action != Action::move;
   std::vector<platform::FileBelow> reached;
   reached.reserve(unit.targets.size());
+  std::vector<const platform::FolderBelow*> their_folders;
   std::vector<Target*> waiting;
   for (Target* target : unit.targets) {
     const auto place = place_below(root, target->file.path, target->reason);
     if (!place) continue;
-    auto file =
-        platform::FileBelow::reach(folders.at(place->folder), platform::path_from_text(place->name));
+    const auto& folder = folders.at(place->folder);
+    auto file = platform::FileBelow::reach(folder, platform::path_from_text(place->name));
     if (file.status().kind() == platform::FileErrorKind::absent) {
-      if (removal) {
-        target->gone = true;
-      } else {
-        target->reason = reason::kGone;
-      }
+      settle_absent(folder, removal, *target);
     } else if (!file.status().ok()) {
       target->reason = reason_of(file.status());
     } else if (file.identity() != target->file.identity) {
       target->reason = reason::kChanged;
     } else {
       reached.push_back(std::move(file));
+      their_folders.push_back(&folder);
       waiting.push_back(target);
     }
   }
   const bool compare = action == Action::remove || (!waiting.empty() && waiting[0]->compared_in_part);
-  if ((removal || compare) && !unit.kept->empty() && !waiting.empty()) {
+  const auto& kept = unit.kept->files;
+  const bool check = (removal || compare) && !kept.empty() && !waiting.empty();
+  std::vector<KeptPlace> places;
+  std::vector<std::optional<std::size_t>> served(waiting.size());
+  if (check) {
+    places = places_of(root, folders, kept);
     std::vector<const platform::FileBelow*> files;
     for (const auto& file : reached) files.push_back(&file);
-    check_kept_copies(root, folders, *unit.kept, compare, waiting, files);
+    served = check_kept_copies(kept, places, compare, removal, waiting, files);
   }
   for (std::size_t i = 0; i < waiting.size(); ++i) {
-    if (waiting[i]->reason.empty()) carry_out(reached[i], removal, request, *waiting[i]);
+    if (!waiting[i]->reason.empty()) continue;
+    if (check && removal && !kept_copy_holds(*unit.kept, places[*served[i]], kept[*served[i]])) {
+      waiting[i]->reason = reason::kKeptChanged;
+      continue;
+    }
+    carry_out(reached[i], *their_folders[i], removal, request, *waiting[i]);
   }
 }
 
 // The targets still open, by group, in units.
 std::vector<Unit> units_of(Selection& selection) {
   std::vector<Unit> units;
-  std::unordered_map<const std::vector<KnownFile>*, std::size_t> open_unit;
+  std::unordered_map<const KeptCopies*, std::size_t> open_unit;
   for (auto& target : selection.targets) {
     if (!target.reason.empty()) continue;
     auto [slot, added] = open_unit.try_emplace(target.kept, units.size());
@@ -310,7 +414,7 @@ std::vector<std::string_view> folders_of(const std::string& root, const Unit& un
       folders.push_back(place->folder);
     }
   }
-  for (const auto& other : *unit.kept) {
+  for (const auto& other : unit.kept->files) {
     if (const auto place = place_below(root, other.path, unused)) folders.push_back(place->folder);
   }
   return folders;
@@ -382,8 +486,7 @@ void prune_groups(engine::ScanResults& results, const std::vector<Target>& targe
 
 }  // namespace
 
-Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state,
-                                            const DuplicateRequest& request) {
+Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request) {
   std::lock_guard one_at_a_time(state.actions_mutex);
   Selection selection;
   {
@@ -391,6 +494,8 @@ Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state,
     if (!state.results) return Failure{std::string(kNoActiveScanText)};
     selection = collect_selected(*state.results, request);
   }
+  // The selection holds each path from here on.
+  std::vector<std::string>().swap(request.paths);
 
   handle_all(selection, request);
 

@@ -20,6 +20,10 @@ inline constexpr std::string_view kNoActiveScanText = "No active scan state";
 namespace failure_reason {
 inline constexpr std::string_view kChanged = "The file changed since the scan";
 inline constexpr std::string_view kNoCopyLeft = "No unchanged copy of the file is left to keep";
+inline constexpr std::string_view kSameFile =
+    "The copy that stays is this same file under another name";
+inline constexpr std::string_view kKeptChanged =
+    "The copy that stays changed while its group was being removed";
 inline constexpr std::string_view kDiffers = "The file's bytes differ from the copy that stays";
 inline constexpr std::string_view kNotListed = "The file is not in the scan results";
 inline constexpr std::string_view kHidden = "The file's type is hidden by the file-type filter";
@@ -28,6 +32,8 @@ inline constexpr std::string_view kOutsideRoot = "The file is not below the scan
 inline constexpr std::string_view kNameNotText =
     "The file's name is not valid UTF-8, so its path cannot name it";
 inline constexpr std::string_view kGone = "The file is no longer at its path";
+inline constexpr std::string_view kFolderChanged =
+    "The folder that held the file is no longer the folder the scan walked";
 inline constexpr std::string_view kUnknownAction = "Unknown action";
 inline constexpr std::string_view kNoDestination = "No destination folder was given";
 }  // namespace failure_reason
@@ -46,15 +52,17 @@ struct DuplicateRequest {
 // Each selected file is reached from the scan's root without following links below it and
 // acted on only while it is the file the scan compared, unchanged (device, inode, size and
 // last-write time). Before a delete or a trash removes it, a copy of its group that is not
-// selected must still be there under its listed path, unchanged, reached the same way;
-// before a delete, and after a fast scan for a file larger than the compared part, the file
-// is also compared in full with that copy. With every copy of a group selected, nothing
-// stays to check and the user's choice stands.
+// selected must still be there under its listed path, unchanged, reached the same way, and
+// be another file (two names of one inode are no copies of each other); before a delete,
+// and after a fast scan for a file larger than the compared part, the file is also compared
+// in full with that copy. Right before each removal that copy is looked at again: once it
+// changed, nothing more of its group is removed. With every copy of a group selected,
+// nothing stays to check and the user's choice stands.
 //
 // The reply comes from each file's own outcome: a selected path leaves its group when its
-// file was handled (or, for delete and trash, was already gone); every other selected path
-// is named in failedPaths and failures, whatever the store holds by then.
-Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state,
-                                            const DuplicateRequest& request);
+// file was handled (or, for delete and trash, was already gone from the folder the scan
+// walked); every other selected path is named in failedPaths and failures, whatever the
+// store holds by then.
+Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request);
 
 }  // namespace pairloom

@@ -9,6 +9,7 @@
 #include "commands/file_properties.hpp"
 #include "commands/junk_files.hpp"
 #include "commands/reply_encoding.hpp"
+#include "platform/free_memory.hpp"
 #include "platform/process_arguments.hpp"
 
 namespace pairloom {
@@ -69,11 +70,20 @@ void run_handle_duplicates(shell::Invocation& invocation) {
   auto state = args.state<engine::ScannerState>("state");
   if (!state) return invocation.responder.reject(state.error());
 
-  const DuplicateRequest request{std::move(*paths), std::move(*action), std::move(*destination),
-                                 std::move(*file_types)};
-  auto summary = handle_duplicates(**state, request);
-  if (!summary) return invocation.responder.reject(summary.error());
-  invocation.responder.resolve(encode_handled_duplicates(*summary));
+  DuplicateRequest request{std::move(*paths), std::move(*action), std::move(*destination),
+                           std::move(*file_types)};
+  // The request holds what the arguments said: a large selection is not kept twice while
+  // its files are handled.
+  invocation.body = shell::InvokeBody{};
+  {
+    auto summary = handle_duplicates(**state, std::move(request));
+    if (!summary) {
+      invocation.responder.reject(summary.error());
+    } else {
+      invocation.responder.resolve(encode_handled_duplicates(*summary));
+    }
+  }
+  platform::return_free_memory();
 }
 
 void run_open_file_path(shell::Invocation& invocation) {

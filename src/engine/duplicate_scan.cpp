@@ -57,11 +57,12 @@ std::optional<ScannedFiles> gather_files(const ScanArguments& arguments,
     const std::size_t depth = entry->depth;
     if (entry->is_directory()) {
       folders.resize(depth + 1);
+      const platform::FolderIdentity identity{entry->device, entry->inode};
       folders[depth] =
-          depth == 0
-              ? files.add_folder(ScannedFiles::kNoFolder, valid_text(entry->path, scratch))
-              : files.add_folder(folders[depth - 1],
-                                 valid_text(name_in_folder(entry->path), scratch));
+          depth == 0 ? files.add_folder(ScannedFiles::kNoFolder, valid_text(entry->path, scratch),
+                                        identity)
+                     : files.add_folder(folders[depth - 1],
+                                        valid_text(name_in_folder(entry->path), scratch), identity);
       continue;
     }
     if (!entry->is_file() || entry->length == 0) continue;

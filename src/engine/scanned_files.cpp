@@ -38,26 +38,35 @@ std::string_view ScannedFiles::text(const Text& text) const {
   return {block + (text.offset & 0xFFFFFFFFu), text.length};
 }
 
-ScannedFiles::Id ScannedFiles::add_folder(Id parent, std::string_view name) {
+std::uint16_t ScannedFiles::device_number(std::uint64_t device) {
+  auto known = std::find(devices_.begin(), devices_.end(), device);
+  if (known == devices_.end()) known = devices_.insert(devices_.end(), device);
+  // More file systems than can be told apart leave the entry without a recorded identity,
+  // which no action trusts; a walk never leaves its own.
+  const auto index = static_cast<std::size_t>(known - devices_.begin());
+  return index < kNoIdentity ? static_cast<std::uint16_t>(index) : kNoIdentity;
+}
+
+ScannedFiles::Id ScannedFiles::add_folder(Id parent, std::string_view name,
+                                          const std::optional<platform::FolderIdentity>& identity) {
   const bool replaced = name.find(kReplacement) != std::string_view::npos ||
                         (parent != kNoFolder && folders_[parent].replaced);
-  folders_.push_back({store_text(name), parent, replaced});
+  folders_.push_back({store_text(name), identity ? identity->inode : 0, parent,
+                      identity ? device_number(identity->device) : kNoIdentity, replaced});
   return static_cast<Id>(folders_.size() - 1);
+}
+
+std::optional<platform::FolderIdentity> ScannedFiles::folder_identity(Id folder) const {
+  const Folder& listed = folders_[folder];
+  if (listed.device == kNoIdentity) return std::nullopt;
+  return platform::FolderIdentity{devices_[listed.device], listed.inode};
 }
 
 ScannedFiles::Id ScannedFiles::add_file(Id folder, std::string_view name, std::uint64_t size,
                                         const std::optional<platform::FileIdentity>& identity) {
   const Text stored = store_text(name.substr(0, std::numeric_limits<std::uint16_t>::max()));
   const auto id = static_cast<Id>(files_.size());
-  std::uint16_t device = kNoIdentity;
-  if (identity) {
-    auto known = std::find(devices_.begin(), devices_.end(), identity->device);
-    if (known == devices_.end()) known = devices_.insert(devices_.end(), identity->device);
-    // More file systems than can be told apart leave the file without a recorded identity,
-    // which no action trusts; a walk never leaves its own.
-    const auto index = static_cast<std::size_t>(known - devices_.begin());
-    if (index < kNoIdentity) device = static_cast<std::uint16_t>(index);
-  }
+  const std::uint16_t device = identity ? device_number(identity->device) : kNoIdentity;
   files_.push_back({identity ? identity->inode : 0, size,
                     identity ? identity->modified_nanoseconds : 0, stored.offset, folder,
                     static_cast<std::uint16_t>(stored.length), device});

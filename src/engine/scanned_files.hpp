@@ -38,8 +38,9 @@ class ScannedFiles {
   ScannedFiles& operator=(ScannedFiles&&) = default;
 
   // A folder named `name` in `parent`; with kNoFolder, `name` is the whole text of a folder
-  // (the scan's root as given).
-  Id add_folder(Id parent, std::string_view name);
+  // (the scan's root as given). A walk records which folder it listed.
+  Id add_folder(Id parent, std::string_view name,
+                const std::optional<platform::FolderIdentity>& identity = std::nullopt);
   // Numbers count up from 0 in the order of adding, which is the walk's order. A walk
   // always records the file's identity; files known otherwise may come without one.
   Id add_file(Id folder, std::string_view name, std::uint64_t size,
@@ -67,6 +68,8 @@ class ScannedFiles {
   bool path_has_replacement(Id file) const;
   // Which file the walk listed; none where no identity was recorded.
   std::optional<platform::FileIdentity> identity(Id file) const;
+  // Which folder the walk listed; none where no identity was recorded.
+  std::optional<platform::FolderIdentity> folder_identity(Id folder) const;
 
  private:
   struct Text {
@@ -75,8 +78,10 @@ class ScannedFiles {
   };
   struct Folder {
     Text name;
+    std::uint64_t inode = 0;
     Id parent = kNoFolder;
-    bool replaced = false;  // its path holds U+FFFD
+    std::uint16_t device = 0;  // in `devices_`; kNoIdentity: none recorded
+    bool replaced = false;     // its path holds U+FFFD
   };
   // Laid out without padding: a scan may list millions of files.
   struct File {
@@ -92,6 +97,8 @@ class ScannedFiles {
   static_assert(sizeof(File) == 40);
 
   Text store_text(std::string_view text);
+  // The number of `device` in `devices_`; kNoIdentity when there are too many to tell apart.
+  std::uint16_t device_number(std::uint64_t device);
   std::string_view text(const Text& text) const;
 
   // Blocks that never move, so that growing never copies what is stored.

@@ -63,6 +63,11 @@ class FolderBelow {
   static FolderBelow reach(const RootFolder& root, const std::filesystem::path& relative);
 
   const FileOutcome& status() const { return status_; }
+  // Which folder was reached; meaningful only when status() is ok.
+  Result<FolderIdentity> identity() const;
+  // Whether the folder holds an entry for the file `inode` of its own file system, under
+  // any name: one that no text can spell, too.
+  bool holds_inode(std::uint64_t inode) const;
 
  private:
   friend class FileBelow;
@@ -105,11 +110,13 @@ class FileBelow {
   // file systems of the system's inner workings (tmpfs, ...) do not get.
   FileOutcome move_to_trash() const;
 
-  enum class Comparison : std::uint8_t { same, differs, not_compared };
+  // one_file: the two are names of one file (or one file seen through a bind mount), which
+  // is no copy of itself.
+  enum class Comparison : std::uint8_t { same, differs, not_compared, one_file };
   // Compares each of `files` with the regular file `name` in `folder`, which must be the
   // file `identity` names, reading every file once and in full, side by side. Fails when
   // that file is not the one named or cannot be read. A file of `files` that is no longer
-  // the one found, or cannot be read, is not_compared. Two names of one file are the same.
+  // the one found, or cannot be read, is not_compared.
   static Result<std::vector<Comparison>> compare_with(const FolderBelow& folder,
                                                       const std::filesystem::path& name,
                                                       const FileIdentity& identity,

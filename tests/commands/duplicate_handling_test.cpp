@@ -1,6 +1,7 @@
 #include "commands/duplicate_handling.hpp"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "../support/record_printers.hpp"
 #include "../support/tmpfs_mount.hpp"
 #include "commands/reply_encoding.hpp"
+#include "duplicate_store.hpp"
 #include "engine/format_size.hpp"
 #include "platform/file_below.hpp"
 
@@ -109,7 +111,7 @@ class DuplicateHandling : public ::testing::Test {
 
   void store(std::vector<DuplicateGroup> groups, bool fast_mode = false) {
     state_.results =
-        engine::ScanResults::from_records(std::move(groups), scratch_.path().string(), fast_mode);
+        testing::store_as_walked(std::move(groups), scratch_.path().string(), fast_mode);
   }
 
   std::vector<DuplicateGroup> groups() const { return state_.results->records(); }
@@ -225,37 +227,130 @@ TEST_F(DuplicateHandling, KeepsAPathWhoseTrashFails) {
   EXPECT_TRUE(fs::exists(b));
 }
 
-// A path that names nothing any more (its file removed, its folder renamed) was already
-// removed as far as a delete or a trash is concerned; a move of it moved nothing.
-TEST_F(DuplicateHandling, APathThatNamesNothingCountsAsHandledOnlyForRemovals) {
+// A path whose file was removed from the folder the scan walked was already removed as far
+// as a delete or a trash is concerned; a move of it moved nothing. A path that names nothing
+// because its folder was renamed, or another folder took its name, names a file that is
+// still there elsewhere: never handled.
+TEST_F(DuplicateHandling, APathThatNamesNothingCountsAsHandledOnlyForRemovalsFromTheWalkedFolder) {
   for (const char* action : {"delete", "trash", "move"}) {
     const auto a = file("a/g.txt"), b = file("b/g.txt"), c = file("c/g.txt");
-    const auto d = file("gone/g.txt");
-    store({group("h", {a, b, c, d})});
+    const auto d = file("gone/g.txt"), e = file("new/g.txt");
+    store({group("h", {a, b, c, d, e})});
     fs::remove(c);
     fs::rename(scratch_.path() / "gone", scratch_.path() / "renamed");
-    const auto handled = handle({c, d}, action, scratch_.folder("dest").string());
+    fs::rename(scratch_.path() / "new", scratch_.path() / "old");
+    fs::create_directory(scratch_.path() / "new");
+    const auto handled = handle({c, d, e}, action, scratch_.folder("dest").string());
     if (std::string_view(action) == "move") {
-      EXPECT_EQ(handled,
-                replied(3000, "2.9 KB", 1, {failed(c, reason::kGone), failed(d, reason::kGone)}));
-      EXPECT_EQ(files_of(0), (Paths{a, b, c, d}));
+      EXPECT_EQ(handled, replied(4000, "3.9 KB", 1,
+                                 {failed(c, reason::kGone), failed(d, reason::kGone),
+                                  failed(e, reason::kGone)}));
+      EXPECT_EQ(files_of(0), (Paths{a, b, c, d, e}));
       EXPECT_TRUE(fs::is_empty(scratch_.path() / "dest"));
     } else {
-      EXPECT_EQ(handled, replied(1000, "1.0 KB", 1, {})) << action;
-      EXPECT_EQ(files_of(0), (Paths{a, b})) << action;
+      EXPECT_EQ(handled,
+                replied(3000, "2.9 KB", 1,
+                        {failed(d, reason::kFolderChanged), failed(e, reason::kFolderChanged)}))
+          << action;
+      EXPECT_EQ(files_of(0), (Paths{a, b, d, e})) << action;
     }
     EXPECT_TRUE(fs::exists(scratch_.path() / "renamed" / "g.txt")) << action;
-    fs::remove_all(scratch_.path() / "renamed");
+    EXPECT_TRUE(fs::exists(scratch_.path() / "old" / "g.txt")) << action;
+    for (const char* folder : {"renamed", "old", "new"}) fs::remove_all(scratch_.path() / folder);
   }
 }
 
-TEST_F(DuplicateHandling, KeepsAPathWhoseTextCannotNameItsFile) {
-  const auto a = file("a/u.txt");
-  const fs::path real = scratch_.file("b/bad\xFF.txt", std::string(1000, 't'));
-  const std::string text = (scratch_.path() / "b" / "bad\xEF\xBF\xBD.txt").string();
-  store({group("h", {a, text})});
-  EXPECT_EQ(handle({text}, "delete"), replied(1000, "1.0 KB", 1, {failed(text, reason::kNameNotText)}));
-  EXPECT_TRUE(fs::exists(real));
+// A disk unmounted after the scan leaves its empty mount folder: the scan's root (or a
+// folder below it) names nothing, and the files are still on the disk.
+TEST_F(DuplicateHandling, ADiskUnmountedSinceTheScanKeepsItsFilesListed) {
+  std::optional<testing::TmpfsMount> disk(scratch_.path() / "disk");
+  if (!disk->mounted()) GTEST_SKIP() << testing::kNeedsTmpfsText;
+  const std::string root = disk->path().string();
+  const auto write = [&](const std::string& relative) {
+    const auto path = root + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    testing::write_text_file(path, std::string(1000, 'u'));
+    return path;
+  };
+  const auto a = write("a.txt"), b = write("b.txt"), c = write("sub/c.txt");
+  state_.results = testing::store_as_walked({group("h", {a, b, c})}, root);
+  disk.reset();
+  ASSERT_TRUE(fs::is_empty(root));
+  for (const char* action : {"delete", "trash"}) {
+    EXPECT_EQ(handle({b, c}, action),
+              replied(2000, "2.0 KB", 1,
+                      {failed(b, reason::kFolderChanged), failed(c, reason::kFolderChanged)}))
+        << action;
+  }
+}
+
+// U+FFFD in a path stands either for bytes that were not UTF-8, which no text can spell, or
+// for itself in a name that holds it: the first is never acted on, the second is a file
+// like any other.
+TEST_F(DuplicateHandling, KeepsAPathWhoseTextCannotNameItsFileAndHandlesARealReplacementCharacter) {
+  for (const char* action : {"delete", "trash", "move"}) {
+    const auto a = file("a/u.txt");
+    const fs::path bad = scratch_.file("b/bad\xFF.txt", std::string(1000, 't'));
+    const std::string bad_text = (scratch_.path() / "b" / "bad\xEF\xBF\xBD.txt").string();
+    const auto real = file("c/\xEF\xBF\xBD.txt"), in_real = file("\xEF\xBF\xBD/r.txt");
+    const auto dest = scratch_.folder("dest").string();
+    auto bad_group = group("h", {a, bad_text});
+    bad_group.identities[1] = identity_of(bad.string());
+    store({bad_group, group("k", {a, real, in_real})});
+    EXPECT_EQ(handle({bad_text, real, in_real}, action, dest).failures,
+              Failures{failed(bad_text, reason::kNameNotText)})
+        << action;
+    EXPECT_TRUE(fs::exists(bad)) << action;
+    EXPECT_FALSE(fs::exists(real)) << action;
+    EXPECT_FALSE(fs::exists(in_real)) << action;
+    for (const char* folder : {"a", "b", "c", "\xEF\xBF\xBD", "dest"}) {
+      fs::remove_all(scratch_.path() / folder);
+    }
+  }
+}
+
+// Two names of one file (hard links, or a file bind-mounted onto another name) are one
+// file: neither is a copy that stays for the other, so neither is removed.
+TEST_F(DuplicateHandling, NeverTakesAnotherNameOfTheSameFileForTheCopyThatStays) {
+  for (const char* action : {"delete", "trash"}) {
+    const auto a = file("a/only.dat");
+    const auto b = (scratch_.path() / "b" / "link.dat").string();
+    fs::create_directories(scratch_.path() / "b");
+    fs::create_hard_link(a, b);
+    store({group("h", {b, a})});
+    for (const auto& selected : {a, b}) {
+      EXPECT_EQ(handle({selected}, action).failures, Failures{failed(selected, reason::kSameFile)})
+          << action;
+    }
+    EXPECT_EQ(files_of(0), (Paths{b, a}));
+    fs::remove_all(scratch_.path() / "a");
+    fs::remove_all(scratch_.path() / "b");
+  }
+  // A move keeps the bytes: after a fast scan the other name shows the file a true copy.
+  const auto a = file("a/large.dat", 70'000);
+  const auto b = (scratch_.folder("b") / "large.dat").string();
+  fs::create_hard_link(a, b);
+  store({group("h", {b, a}, 70'000)}, /*fast_mode=*/true);
+  EXPECT_EQ(handle({a}, "move", scratch_.folder("dest").string()).failures, Failures{});
+  EXPECT_TRUE(fs::exists(scratch_.path() / "dest" / "large.dat"));
+}
+
+TEST_F(DuplicateHandling, NeverTakesAFileBindMountedOntoAnotherNameForTheCopyThatStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a file (CI runs as root)";
+  const auto a = file("a/only.dat");
+  const auto view = file("b/view.dat", 10);
+  const std::string content = read_text_file(a);
+  ASSERT_EQ(::mount(a.c_str(), view.c_str(), nullptr, MS_BIND, nullptr), 0);
+  // The one name and the other, as a walk that does not know the mount would list them.
+  store({group("h", {view, a})});
+  for (const char* action : {"delete", "trash"}) {
+    for (const auto& selected : {a, view}) {
+      EXPECT_EQ(handle({selected}, action).failures, Failures{failed(selected, reason::kSameFile)})
+          << action;
+    }
+  }
+  ASSERT_EQ(::umount2(view.c_str(), MNT_DETACH), 0);
+  EXPECT_EQ(read_text_file(a), content);
 }
 
 TEST_F(DuplicateHandling, LeavesPathsOfHiddenGroupsAndUnknownPathsAloneAndNamesThem) {

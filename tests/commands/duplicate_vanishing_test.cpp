@@ -9,6 +9,7 @@
 
 #include "../support/hermetic_environment.hpp"
 #include "commands/duplicate_handling.hpp"
+#include "duplicate_store.hpp"
 #include "engine/format_size.hpp"
 #include "platform/file_below.hpp"
 
@@ -44,7 +45,7 @@ TEST(DuplicateHandlingVanishing, AFileGoneAtTheFinalRenameIsGoneForATrashAndNotM
       const auto relative = fs::path(path).lexically_relative(scratch.path());
       group.identities.push_back(platform::FileBelow::reach(scratch.path(), relative).identity());
     }
-    state.results = engine::ScanResults::from_records({group}, scratch.path().string());
+    state.results = testing::store_as_walked({group}, scratch.path().string());
 
     vanish_before_next_rename = true;
     const auto handled = handle_duplicates(

@@ -160,8 +160,20 @@ TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMod
       }
     }
     std::lock_guard lock(app->scanner().mutex);
-    EXPECT_EQ(app->scanner().results->root, root);
-    EXPECT_EQ(app->scanner().results->fast_mode, std::string_view(mode) == "fast");
+    const auto& results = *app->scanner().results;
+    EXPECT_EQ(results.root, root);
+    EXPECT_EQ(results.fast_mode, std::string_view(mode) == "fast");
+    // And the folder that held each file, as the walk listed it.
+    for (const auto& group : results.groups) {
+      for (const auto file : group.files) {
+        const auto folder = results.files->folder_of(file);
+        struct stat info {};
+        ASSERT_EQ(::stat(results.files->folder_path(folder).c_str(), &info), 0);
+        EXPECT_EQ(results.files->folder_identity(folder),
+                  (platform::FolderIdentity{info.st_dev, info.st_ino}))
+            << results.path(file);
+      }
+    }
   }
 }
 

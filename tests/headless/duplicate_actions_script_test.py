@@ -3,7 +3,10 @@
 and deletes selected copies, and checks that every file ends exactly where it should
 (trash, destination, gone) with nothing else on disk changed. A folder swapped for a link
 after the scan leads no action anywhere: its copy stays listed and is named in failedPaths
-and failures.
+and failures. Then, each in a tree of its own: a scanned folder renamed or a disk unmounted
+after the scan, names that U+FFFD or the path length make hard to reach, one file under two
+names through a bind mount, and the trash under a bind mount. The mount cases need root and
+are skipped, and named so, without it.
 
 Usage: duplicate_actions_script_test.py PATH/TO/pairloom-headless
 """
@@ -166,10 +169,167 @@ def main():
                     if line.startswith("Path="):
                         origins.append(urllib.parse.unquote(line[len("Path="):].strip()))
         assert sorted(origins) == sorted(trashed), origins
-        print("headless duplicate actions: 1 passed, 0 failed")
-        return 0
     finally:
         shutil.rmtree(root, ignore_errors=True)
+
+    passed, skipped = 1, []
+    for case in (folder_renamed_after_scan, names_past_the_text_limits, one_file_bind_mounted,
+                 disk_unmounted_after_scan, trash_under_a_bind_mount):
+        root = tempfile.mkdtemp(prefix="pairloom-headless-")
+        try:
+            why_not = case(program, root)
+        finally:
+            for mount in reversed(MOUNTS):
+                subprocess.run(["umount", "-l", mount], check=False)
+            MOUNTS.clear()
+            shutil.rmtree(root, ignore_errors=True)
+        if why_not:
+            skipped.append(f"{case.__name__} ({why_not})")
+        else:
+            passed += 1
+    for name in skipped:
+        print(f"skipped: {name}")
+    print(f"headless duplicate actions: {passed} passed, 0 failed, {len(skipped)} skipped")
+    return 0
+
+
+MOUNTS = []
+NEEDS_ROOT = "needs root to mount"
+
+
+def bind(source, target):
+    subprocess.run(["mount", "--bind", source, target], check=True)
+    MOUNTS.append(target)
+
+
+def unmount(target):
+    subprocess.run(["umount", target], check=True)
+    MOUNTS.remove(target)
+
+
+def scanned(program, root, tree):
+    """A host with a deep scan of tree done."""
+    host = Host(program, private_environment(os.path.join(root, "session")))
+    host.call("event.listen", {"event": "scan_complete"})
+    host.call("advanced_scan", {"path": tree, "mode": "deep", "exclusions": [],
+                                "fileTypes": ["all"]})
+    host.wait_for_event("scan_complete")
+    return host
+
+
+def act(host, paths, action="delete"):
+    return host.call("handle_duplicates", {"paths": paths, "action": action, "destDir": None,
+                                           "fileTypes": ["all"]})
+
+
+FOLDER_CHANGED = "The folder that held the file is no longer the folder the scan walked"
+
+
+def folder_renamed_after_scan(program, root):
+    """The scanned folder renamed after the scan: its files are still there, elsewhere."""
+    tree = os.path.join(root, "r")
+    write(os.path.join(tree, "a", "f"), "renamed away " * 40)
+    write(os.path.join(tree, "b", "f"), "renamed away " * 40)
+    host = scanned(program, root, tree)
+    os.rename(tree, tree + "-old")
+    selected = os.path.join(tree, "b", "f")
+    reply = act(host, [selected])
+    assert reply["failures"] == [{"path": selected, "reason": FOLDER_CHANGED}], reply
+    assert reply["totalGroups"] == 1, reply
+    assert host.close() == 0
+    assert sorted(snapshot(tree + "-old")) == [os.path.join("a", "f"), os.path.join("b", "f")]
+
+
+def names_past_the_text_limits(program, root):
+    """A name holding U+FFFD itself, and a path longer than the system takes in one call."""
+    tree = os.path.join(root, "tree")
+    content = "reached " * 60
+    write(os.path.join(tree, "a", "\ufffd.txt"), content)
+    write(os.path.join(tree, "b", "\ufffd.txt"), content)
+    deep = os.path.join(tree, "deep")
+    os.makedirs(deep)
+    folder = os.open(deep, os.O_RDONLY | os.O_DIRECTORY)
+    for _ in range(25):
+        os.mkdir("n" * 200, dir_fd=folder)
+        below = os.open("n" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder)
+        os.close(folder)
+        folder = below
+    for name in ("x.txt", "y.txt"):
+        fd = os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder)
+        os.write(fd, b"far below " * 60)
+        os.close(fd)
+    os.close(folder)
+    long_path = os.path.join(deep, *(["n" * 200] * 25), "y.txt")
+    assert len(long_path.encode()) > 4096
+    host = scanned(program, root, tree)
+    assert host.call("get_scan_summary", {"fileTypes": ["all"]})["totalGroups"] == 2
+    selected = [os.path.join(tree, "b", "\ufffd.txt"), long_path]
+    reply = act(host, selected)
+    assert reply["failures"] == [] and reply["totalGroups"] == 0, reply
+    assert host.close() == 0
+    assert not os.path.exists(os.path.join(tree, "b", "\ufffd.txt"))
+    assert os.path.exists(os.path.join(tree, "a", "\ufffd.txt"))
+
+
+def one_file_bind_mounted(program, root):
+    """A file bind-mounted onto another name in the tree is no copy of itself."""
+    if os.geteuid() != 0:
+        return NEEDS_ROOT
+    tree = os.path.join(root, "tree")
+    only = os.path.join(tree, "a", "only.dat")
+    view = os.path.join(tree, "b", "view.dat")
+    write(only, "the only copy " * 350)
+    write(view, "")
+    bind(only, view)
+    host = scanned(program, root, tree)
+    for action in ("delete", "trash"):
+        for selected in (only, view):
+            reply = act(host, [selected], action)
+            assert reply["failedPaths"] == [selected], (action, reply)
+    assert host.close() == 0
+    unmount(view)
+    with open(only) as f:
+        assert f.read() == "the only copy " * 350
+
+
+def disk_unmounted_after_scan(program, root):
+    """A disk unmounted after the scan leaves its empty mount folder; its files stay listed."""
+    if os.geteuid() != 0:
+        return NEEDS_ROOT
+    disk, mount = os.path.join(root, "disk"), os.path.join(root, "mnt")
+    write(os.path.join(disk, "b", "f"), "on the disk " * 40)
+    write(os.path.join(disk, "c", "f"), "on the disk " * 40)
+    write(os.path.join(disk, "g"), "at the top " * 40)
+    write(os.path.join(disk, "h"), "at the top " * 40)
+    os.makedirs(mount)
+    bind(disk, mount)
+    host = scanned(program, root, mount)
+    unmount(mount)
+    selected = [os.path.join(mount, "b", "f"), os.path.join(mount, "h")]
+    for action in ("delete", "trash"):
+        reply = act(host, selected, action)
+        assert reply["failures"] == [{"path": p, "reason": FOLDER_CHANGED} for p in selected], reply
+        assert reply["totalGroups"] == 2, reply
+    assert host.close() == 0
+    assert len(snapshot(disk)) == 4
+
+
+def trash_under_a_bind_mount(program, root):
+    """A bind mount of the home file system: the trash at the top of the mount takes the file."""
+    if os.geteuid() != 0:
+        return NEEDS_ROOT
+    source, view = os.path.join(root, "source"), os.path.join(root, "view")
+    write(os.path.join(source, "a", "f"), "bound " * 60)
+    write(os.path.join(source, "b", "f"), "bound " * 60)
+    os.makedirs(view)
+    bind(source, view)
+    host = scanned(program, root, view)
+    selected = os.path.join(view, "b", "f")
+    reply = act(host, [selected], "trash")
+    assert reply["failures"] == [] and reply["totalGroups"] == 0, reply
+    assert host.close() == 0
+    trash = os.path.join(view, ".Trash-%d" % os.getuid())
+    assert snapshot(os.path.join(trash, "files")) == {"f": digest("bound " * 60)}
 
 
 if __name__ == "__main__":

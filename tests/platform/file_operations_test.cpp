@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
+#include <climits>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -328,9 +329,9 @@ TEST(FileBelow, ComparesFilesInFullWithOneReference) {
 
   const auto compared = FileBelow::compare_with(d, "reference.bin", reference, pointers);
   ASSERT_TRUE(compared.ok()) << compared.error();
-  EXPECT_EQ(*compared, (std::vector<Comparison>{Comparison::same, Comparison::differs,
-                                                Comparison::differs, Comparison::same,
-                                                Comparison::not_compared}));
+  EXPECT_EQ(*compared,
+            (std::vector<Comparison>{Comparison::same, Comparison::differs, Comparison::differs,
+                                     Comparison::one_file, Comparison::not_compared}));
 
   // The reference must be the file named, in a folder reached without a link on the way.
   const auto through_link = FolderBelow::reach(root, "link");
@@ -339,6 +340,37 @@ TEST(FileBelow, ComparesFilesInFullWithOneReference) {
   EXPECT_FALSE(FileBelow::compare_with(top, "same.bin", reference, pointers).ok())
       << "another file";
   EXPECT_FALSE(FileBelow::compare_with(d, "missing.bin", reference, pointers).ok());
+}
+
+// Folders one below the other past the length the system takes in one path.
+TEST(FileBelow, ReachesAndRemovesAFileBelowAPathLongerThanTheSystemTakes) {
+  ScratchFolder scratch;
+  const std::string name(200, 'n');
+  fs::path relative;
+  int folder = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  for (int depth = 0; depth < 25; ++depth) {
+    ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
+    const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(folder);
+    folder = below;
+    ASSERT_GE(folder, 0);
+    relative /= name;
+  }
+  const int file = ::openat(folder, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ::close(folder);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  relative /= "deep.txt";
+  ASSERT_GT(relative.native().size(), std::size_t{PATH_MAX});
+
+  const auto reached = FileBelow::reach(scratch.path(), relative);
+  ASSERT_TRUE(reached.status().ok()) << reached.status().error();
+  EXPECT_TRUE(reached.remove().ok());
+  EXPECT_EQ(FileBelow::reach(scratch.path(), relative).status().kind(), FileErrorKind::absent);
+  // A single name longer than the system allows is refused, not cut.
+  EXPECT_FALSE(
+      FileBelow::reach(scratch.path(), fs::path(std::string(5000, 'x')) / "f").status().ok());
 }
 
 TEST(FileOperations, RemovesOnlyTheUsersOwnFilesBelowAFolder) {

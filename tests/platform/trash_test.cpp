@@ -1,5 +1,7 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,30 @@ TEST(Trash, UsesTheTrashAtTheTopOfAnotherFileSystem) {
   ASSERT_TRUE(trash(top, "two.txt").ok());
   EXPECT_EQ(read_text_file(top / ".Trash" / uid / "files" / "two.txt"), "2");
   EXPECT_NE(info_of(top / ".Trash" / uid, "two.txt").find("\nPath=two.txt\n"), std::string::npos);
+}
+
+// A bind mount shows the home trash's file system, yet no rename crosses into another
+// mount: the trash at the top of the bind mount takes the file.
+TEST(Trash, UsesTheTrashAtTheTopOfABindMountOfTheHomeFileSystem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a folder (CI runs as root)";
+  ScratchFolder scratch;
+  const fs::path source = scratch.folder("source"), view = scratch.folder("view");
+  struct stat home {
+  }, here{};
+  ASSERT_EQ(::stat(HermeticEnvironment::get().data_home().c_str(), &home), 0);
+  ASSERT_EQ(::stat(source.c_str(), &here), 0);
+  if (home.st_dev != here.st_dev)
+    GTEST_SKIP() << "the scratch folder is not on the home file system";
+  ASSERT_EQ(::mount(source.c_str(), view.c_str(), nullptr, MS_BIND, nullptr), 0);
+  const std::unique_ptr<const char, void (*)(const char*)> unmount(
+      view.c_str(), [](const char* folder) { ::umount2(folder, MNT_DETACH); });
+  testing::write_text_file(view / "in" / "f.txt", "bound");
+
+  const auto result = trash(view, "in/f.txt");
+  ASSERT_TRUE(result.ok()) << result.error();
+  const fs::path own = view / (".Trash-" + std::to_string(::geteuid()));
+  EXPECT_EQ(read_text_file(own / "files" / "f.txt"), "bound");
+  EXPECT_NE(info_of(own, "f.txt").find("\nPath=in/f.txt\n"), std::string::npos);
 }
 
 TEST(Trash, NeverUsesASharedTrashThatIsALinkOrNotSticky) {

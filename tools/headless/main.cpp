@@ -42,7 +42,11 @@ int main(int argc, char** argv) {
     pairloom::fail_startup(std::string("pairloom-headless: unable to start: ") + error.what());
   }
   std::string line;
-  while (std::getline(std::cin, line)) host->handle_line(line);
+  while (std::getline(std::cin, line)) {
+    host->handle_line(line);
+    // A long request would otherwise keep its room for the rest of the session.
+    if (line.capacity() > (std::size_t{1} << 20)) std::string().swap(line);
+  }
   host->finish();
   std::fflush(stdout);
   // A scan thread may still be running; end without running static destructors under it.

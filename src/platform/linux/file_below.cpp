@@ -1,5 +1,6 @@
 #include "platform/file_below.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -112,6 +113,34 @@ FolderBelow FolderBelow::reach(const RootFolder& root, const fs::path& relative)
   }
   folder.folder_ = std::make_shared<const OpenFolder>(opened.release());
   return folder;
+}
+
+Result<FolderIdentity> FolderBelow::identity() const {
+  if (!status_.ok()) return Failure{status_.error()};
+  struct stat info {};
+  if (::fstat(folder_->descriptor(), &info) != 0) return os_failure(errno);
+  return FolderIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool FolderBelow::holds_inode(std::uint64_t inode) const {
+  if (!status_.ok()) return false;
+  // A listing of its own: the open folder is shared, and with it its reading position.
+  UniqueFd listed(::openat(folder_->descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listed.valid()) return false;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listed.get()), ::closedir);
+  if (!listing) return false;
+  listed.release();
+  while (const struct dirent* entry = ::readdir(listing.get())) {
+    if (entry->d_ino != inode) continue;
+    // The listing's number may be another file system's below a mount: ask the entry.
+    struct stat info {};
+    if (::fstatat(folder_->descriptor(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        info.st_ino == inode) {
+      return true;
+    }
+  }
+  return false;
 }
 
 FileBelow FileBelow::reach(const fs::path& root, const fs::path& relative) {
@@ -277,7 +306,7 @@ Result<std::vector<FileBelow::Comparison>> FileBelow::compare_with(
     auto opened = open_found(file.folder(), file.name_, file.identity_);
     if (!opened) continue;
     if (file.identity_.device == identity.device && file.identity_.inode == identity.inode) {
-      results[i] = Comparison::same;
+      results[i] = Comparison::one_file;
       continue;
     }
     reading.push_back({i, std::move(opened->fd)});

@@ -1,6 +1,7 @@
 #include "platform/linux/folder_by_names.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/os_error.hpp"
@@ -37,11 +39,38 @@ int open_without_links(int at, const char* relative, UniqueFd& opened) {
   return 0;
 }
 
+// A path the system takes in one call is shorter than PATH_MAX; a longer one is opened in
+// parts, each ending at a separator.
+int open_in_parts(int at, std::string_view relative, UniqueFd& folder) {
+  constexpr std::size_t kLongestPart = PATH_MAX - 1;
+  UniqueFd reached;
+  int from = at;
+  while (!relative.empty()) {
+    std::size_t cut = relative.size();
+    if (cut > kLongestPart) {
+      cut = relative.rfind('/', kLongestPart);
+      // One name longer than the system allows: refused as the system would.
+      if (cut == std::string_view::npos || cut == 0) return ENAMETOOLONG;
+    }
+    const std::string part(relative.substr(0, cut));
+    UniqueFd next;
+    if (const int error = open_without_links(from, part.c_str(), next)) return error;
+    reached = std::move(next);
+    from = reached.get();
+    relative.remove_prefix(std::min(cut + 1, relative.size()));
+  }
+  folder = std::move(reached);
+  return 0;
+}
+
 }  // namespace
 
 int open_folder_by_names(int at, const std::filesystem::path& relative, UniqueFd& folder) {
   if (relative.is_absolute() || has_parent_part(relative.native())) return EINVAL;
-  const int error = open_without_links(at, relative.empty() ? "." : relative.c_str(), folder);
+  int error = open_without_links(at, relative.empty() ? "." : relative.c_str(), folder);
+  if (error == ENAMETOOLONG && relative.native().size() >= PATH_MAX) {
+    error = open_in_parts(at, relative.native(), folder);
+  }
   if (error != ENOSYS) return error;
 
   folder = UniqueFd(::openat(at, ".", kFolderFlags));

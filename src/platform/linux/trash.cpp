@@ -73,17 +73,30 @@ int real_path(int folder, std::string& path) {
   return path.starts_with('/') ? 0 : ENOENT;
 }
 
-// EXDEV when the home trash does not share the file's file system.
-int home_trash(std::uint64_t device, TrashFolders& folders) {
+// The mount an open folder lies in: a bind mount shows the same file system as another mount,
+// yet no rename crosses from one to the other.
+int mount_of(int folder, std::uint64_t& mount) {
+  struct statx info {};
+  if (::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0) return errno;
+  mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
+  return 0;
+}
+
+// EXDEV when the home trash does not share the mount of the file's `folder`.
+int home_trash(int folder, std::uint64_t device, TrashFolders& folders) {
   const fs::path data = data_home();
   std::error_code made;
   fs::create_directories(data, made);
   if (made) return made.value();
-  struct stat info {};
-  if (::stat(data.c_str(), &info) != 0) return errno;
-  if (info.st_dev != device) return EXDEV;
   UniqueFd data_folder(::open(data.c_str(), kFolderFlags));
   if (!data_folder.valid()) return errno;
+  struct stat info {};
+  if (::fstat(data_folder.get(), &info) != 0) return errno;
+  if (info.st_dev != device) return EXDEV;
+  std::uint64_t data_mount = 0, file_mount = 0;
+  if (const int error = mount_of(data_folder.get(), data_mount)) return error;
+  if (const int error = mount_of(folder, file_mount)) return error;
+  if (data_mount != file_mount) return EXDEV;
   UniqueFd trash;
   if (const int error = open_or_make(data_folder.get(), "Trash", trash)) return error;
   return open_halves(trash.get(), device, folders);
@@ -206,9 +219,12 @@ std::string local_time_now() {
 
 FileOutcome FileBelow::move_to_trash() const {
   if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
+  const auto no_trash = [](int error) {
+    return FileOutcome(FileErrorKind::other, "No trash can take the file: " + os_error_text(error));
+  };
 
   TrashFolders trash;
-  int error = home_trash(identity_.device, trash);
+  int error = home_trash(folder(), identity_.device, trash);
   if (error == EXDEV) {
     if (system_internal(folder())) {
       return FileOutcome(FileErrorKind::other, std::string(kTrashNotServedText));
@@ -217,15 +233,13 @@ FileOutcome FileBelow::move_to_trash() const {
   }
   std::string origin;
   if (error == 0) error = real_path(folder(), origin);
-  if (error != 0) {
-    return FileOutcome(FileErrorKind::other, "No trash can take the file: " + os_error_text(error));
-  }
+  if (error != 0) return no_trash(error);
   if (!trash.top.empty()) {
     if (origin == trash.top) {
       origin.clear();
     } else {
       const std::string top = trash.top == "/" ? "" : trash.top;
-      if (!origin.starts_with(top + '/')) return os_file_outcome(EXDEV);
+      if (!origin.starts_with(top + '/')) return no_trash(EXDEV);
       origin.erase(0, top.size() + 1);
     }
   }
@@ -234,7 +248,7 @@ FileOutcome FileBelow::move_to_trash() const {
   const std::string info_text =
       "[Trash Info]\nPath=" + percent_encoded(origin) + "\nDeletionDate=" + local_time_now() + "\n";
 
-  return with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
+  auto trashed = with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
     fs::path info_name = candidate;
     info_name += ".trashinfo";
     UniqueFd info(::openat(trash.info.get(), info_name.c_str(),
@@ -251,6 +265,11 @@ FileOutcome FileBelow::move_to_trash() const {
     if (!outcome.ok()) ::unlinkat(trash.info.get(), info_name.c_str(), 0);
     return outcome;
   });
+  // A mount between the file and the trash that the checks above did not see.
+  if (trashed.kind() != FileErrorKind::absent && trashed.error() == os_error_text(EXDEV)) {
+    return no_trash(EXDEV);
+  }
+  return trashed;
 }
 
 }  // namespace pairloom::platform

@@ -18,6 +18,7 @@ selection after a scan do) and adds the reply's seconds, its path count and the 
 it.
 """
 import argparse
+import io
 import json
 import os
 import subprocess
@@ -47,6 +48,8 @@ class Host:
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home, "no-bus")
         self.process = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         env=env, bufsize=0)
+        # Unbuffered, a long answer would be read a byte at a time.
+        self.output = io.BufferedReader(self.process.stdout, 1 << 20)
         self.next_id = 0
 
     def send(self, cmd, args):
@@ -57,7 +60,7 @@ class Host:
 
     def wait_for(self, predicate):
         while True:
-            line = self.process.stdout.readline()
+            line = self.output.readline()
             if not line:
                 sys.exit("host_memory: the host ended early")
             message = json.loads(line)

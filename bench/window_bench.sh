@@ -59,6 +59,7 @@ cleanup() {
   rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work" 2>/dev/null; } || true
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -101,6 +102,16 @@ timed() {
   rest "$1"
   wait "$watcher_pid" || true
   watcher_pid=
+  # A page that stops painting for longer than the quiet time while it works has not
+  # settled: watch on while the program or its web process still burns processor time.
+  local rounds=0
+  while busy && [[ $((rounds += 1)) -le 20 ]]; do
+    "$xframes" watch "$1" "${5:-$quiet}" 600000 "${4:-$results_area}" >>"$log" || true
+  done
+  # How it got there, for the record line: the first change, and how many frames it showed.
+  awk -v t0="$t0" -v rounds="$((rounds - 1))" '$1 > t0 { n++; t[n] = $1 }
+    END { if (n) printf "first change at %.0f ms, %d frames", (t[1] - t0) / 1e6, n
+          if (rounds > 0) printf ", busy after %d quiet times", rounds }' "$log" >"$work/detail"
   awk -v t0="$t0" '$1 > t0 { n++; t[n] = $1; h[n] = $2 }
     END { for (i = 1; i <= n; i++) if (h[i] == h[n]) { printf "%.0f\n", (t[i] - t0) / 1e6; exit }
           print "-" }' "$log"
@@ -138,7 +149,10 @@ scanning() {
 
 # record FILE LABEL VALUE [UNIT]: prints one measurement and keeps it for the summary.
 record() {
-  echo "$name, run $run: $2: $3 ${4:-ms}"
+  local detail=
+  [[ -s $work/detail ]] && detail=" ($(cat "$work/detail"))"
+  : >"$work/detail"
+  echo "$name, run $run: $2: $3 ${4:-ms}$detail"
   [[ $3 == - ]] || echo "$3" >>"$work/$name.$1"
 }
 
@@ -162,6 +176,25 @@ stop_program() {
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=
+}
+
+# busy: whether the program and its web process together used more than 6 % of a core
+# over half a second.
+busy() {
+  local pids=("$app_pid") web before after
+  web=$(web_process)
+  [[ -n $web ]] && pids+=("$web")
+  before=$(cpu_ticks "${pids[@]}")
+  sleep 0.5
+  after=$(cpu_ticks "${pids[@]}")
+  [[ $((after - before)) -gt $(($(getconf CLK_TCK) * 3 / 100)) ]]
+}
+cpu_ticks() {  # cpu_ticks PID...: user and system time of the processes, in clock ticks
+  local pid total=0
+  for pid in "$@"; do
+    total=$((total + $(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{ print $12 + $13 }' || echo 0)))
+  done
+  echo "$total"
 }
 
 peak_mb() { awk '/^VmHWM:/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
@@ -226,8 +259,8 @@ results_run() {
   engine=$("$scan_bench" --mode fast --scan-only "$tree" | sed -E 's/.*"scan_seconds": *([0-9.]+).*/\1/')
   engine=$(awk -v s="$engine" 'BEGIN { printf "%.0f", s * 1000 }')
   scan=$(timed "$window" "${start_scanning[@]}" "$results_area" "$scan_quiet")
-  record engine "engine alone (scan_bench --scan-only)" "$engine"
   record scan "Start Scanning to the results settled" "$scan"
+  record engine "engine alone (scan_bench --scan-only)" "$engine"
   [[ $scan == - ]] || record ratio "Start Scanning / engine" "$(awk -v a="$scan" -v b="$engine" 'BEGIN { printf "%.2f", a / b }')" x
   [[ $run -eq 1 && -n ${SHOTS:-} ]] && import -window "$window" "$SHOTS/window-bench-$name-results.png"
 

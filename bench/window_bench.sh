@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # window_bench.sh TREE...: times the real program's window under Xvfb on each tree, measured
 # from outside by the pixels it shows, and its peak memory. Each run on a tree, fast mode:
-#   - the engine alone (scan_bench --mode fast --scan-only), then the press on "Start
-#     Scanning" to the results settled, and their ratio;
+#   - the press on "Start Scanning" to the results settled, beside the engine alone
+#     (scan_bench --mode fast --scan-only, the mean of a scan just before and one just
+#     after), and their ratio;
 #   - the filter chip "Documents", then "ALL FILES" (which selects every copy again);
 #   - "Next", NEXTS times from page 1, then (untimed) on to the pages that hold a group of 100
 #     files or more, and LARGE_NEXTS times more into those, counted apart; then "Select All"
@@ -251,16 +252,24 @@ timed_next() {
   record "$2" "Next to page $1 (largest group ${largest:-?} files) settled" "$ms"
 }
 
+engine_ms() {  # the engine's fast scan of the tree alone, in ms
+  "$scan_bench" --mode fast --scan-only "$tree" |
+    sed -E 's/.*"scan_seconds": *([0-9.]+).*/\1/' | awk '{ printf "%.0f\n", $1 * 1000 }'
+}
+
 # One run on a tree: every row but Remove, then the peak memory.
 results_run() {
-  local engine scan
+  local engine before after scan
   start_program "$tree"
   open_mode_dialog
-  engine=$("$scan_bench" --mode fast --scan-only "$tree" | sed -E 's/.*"scan_seconds": *([0-9.]+).*/\1/')
-  engine=$(awk -v s="$engine" 'BEGIN { printf "%.0f", s * 1000 }')
+  # The engine just before and just after the window's scan, so that a load that changes
+  # meanwhile weighs on both sides of the ratio alike.
+  before=$(engine_ms)
   scan=$(timed "$window" "${start_scanning[@]}" "$results_area" "$scan_quiet")
   record scan "Start Scanning to the results settled" "$scan"
-  record engine "engine alone (scan_bench --scan-only)" "$engine"
+  after=$(engine_ms)
+  engine=$(((before + after) / 2))
+  record engine "engine alone (scan_bench --scan-only; $before ms before, $after ms after)" "$engine"
   [[ $scan == - ]] || record ratio "Start Scanning / engine" "$(awk -v a="$scan" -v b="$engine" 'BEGIN { printf "%.2f", a / b }')" x
   [[ $run -eq 1 && -n ${SHOTS:-} ]] && import -window "$window" "$SHOTS/window-bench-$name-results.png"
 
@@ -324,6 +333,11 @@ remove_run() {
   open_mode_dialog
   press "$window" "${start_scanning[@]}"
   "$xframes" change "$window" "$scan_quiet" 600000 "$results_area" >/dev/null || true
+  # Remove is drawn only once the scan is over, and the page may still be at work on it.
+  local rounds=0
+  while { scanning "$window" || busy; } && [[ $((rounds += 1)) -le 20 ]]; do
+    "$xframes" watch "$window" "$scan_quiet" 600000 "$results_area" >/dev/null || true
+  done
   press "$window" "${action_picker[@]}"
   settle "$window" change
   press "$window" "${permanent_delete[@]}"

@@ -2,7 +2,8 @@
 """host_memory.py: the headless host's memory through one duplicate scan, as the user's
 process has it.
 
-    python3 bench/host_memory.py [--mode deep|fast] [--host PATH] [--read-back] DIR
+    python3 bench/host_memory.py [--mode deep|fast] [--host PATH] [--read-back]
+                                 [--all-duplicates] DIR
 
 Starts pairloom-headless (default build/release/bin/pairloom-headless) in a private home,
 asks for scan_complete, starts the scan with advanced_scan and waits for scan_complete,
@@ -11,9 +12,13 @@ the process's peak (VmHWM, MB) at scan_complete, the highest sample over the sca
 90 % and over its last 10 % (an end-of-scan spike shows as the second above the first),
 the highest sample in each tenth of the scan (the shape of its memory), and the host's
 resident size before the scan. --read-back then reads every group as
-get_scan_page JSON, as the page's Select All does, and adds the peak after it.
+get_scan_page JSON, pages of 1,000 groups, and adds the peak after it. --all-duplicates then
+asks once for every duplicate path (get_all_duplicates, as the page's Select All and its
+selection after a scan do) and adds the reply's seconds, its path count and the peak after
+it.
 """
 import argparse
+import io
 import json
 import os
 import subprocess
@@ -43,6 +48,8 @@ class Host:
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home, "no-bus")
         self.process = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         env=env, bufsize=0)
+        # Unbuffered, a long answer would be read a byte at a time.
+        self.output = io.BufferedReader(self.process.stdout, 1 << 20)
         self.next_id = 0
 
     def send(self, cmd, args):
@@ -53,7 +60,7 @@ class Host:
 
     def wait_for(self, predicate):
         while True:
-            line = self.process.stdout.readline()
+            line = self.output.readline()
             if not line:
                 sys.exit("host_memory: the host ended early")
             message = json.loads(line)
@@ -78,6 +85,7 @@ def main():
     parser.add_argument("--mode", default="deep")
     parser.add_argument("--host", default=os.path.join(HERE, "../build/release/bin/pairloom-headless"))
     parser.add_argument("--read-back", action="store_true")
+    parser.add_argument("--all-duplicates", action="store_true")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as home:
@@ -136,6 +144,12 @@ def main():
                 page += 1
             report["groups"] = groups
             report["peak_after_read_back_mb"] = round(status_kb(pid, "VmHWM") / 1024, 1)
+        if options.all_duplicates:
+            asked = time.monotonic()
+            paths = host.call("get_all_duplicates", {"fileTypes": ["all"]})
+            report["all_duplicates_seconds"] = round(time.monotonic() - asked, 3)
+            report["all_duplicates_paths"] = len(paths)
+            report["peak_after_all_duplicates_mb"] = round(status_kb(pid, "VmHWM") / 1024, 1)
         host.end()
     print(json.dumps(report))
 

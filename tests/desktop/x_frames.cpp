@@ -8,6 +8,8 @@
 //   pairloom-test-xframes change WINDOW_ID QUIET_MS TIMEOUT_MS [X,Y,W,H]
 //       the same, but the quiet time counts only from the first change; with a rectangle,
 //       only that part of the window is read (what a press changes, not the button itself).
+//       With a colour RRGGBB after the rectangle, each line ends with a fourth field: the
+//       share of the area's pixels of exactly that colour (tells one overlay from another).
 //   pairloom-test-xframes first TITLE QUIET_MS TIMEOUT_MS
 //       waits for a top-level window with that title to be mapped, prints "mapped <ns>",
 //       then reads the window back as often as it can (not only on damage, since a frame
@@ -50,6 +52,7 @@ int remember_error(Display*, XErrorEvent*) {
 struct Frame {
   std::uint64_t hash = 0;
   double black = 0;
+  double colour = 0;
 };
 
 struct Area {
@@ -60,7 +63,8 @@ struct Area {
 };
 
 // Reads the window back; nothing when it is gone or not viewable.
-std::optional<Frame> read_frame(Display* display, Window window, const Area& area) {
+std::optional<Frame> read_frame(Display* display, Window window, const Area& area,
+                                std::optional<unsigned long> colour) {
   XWindowAttributes attributes;
   x_failed = false;
   if (XGetWindowAttributes(display, window, &attributes) == 0 || x_failed ||
@@ -68,27 +72,31 @@ std::optional<Frame> read_frame(Display* display, Window window, const Area& are
     return std::nullopt;
   }
   const bool whole = area.width <= 0 || area.height <= 0;
-  std::unique_ptr<XImage, ImageDestroyer> image(
-      XGetImage(display, window, whole ? 0 : area.x, whole ? 0 : area.y,
-                static_cast<unsigned>(whole ? attributes.width : area.width),
-                static_cast<unsigned>(whole ? attributes.height : area.height), AllPlanes,
-                ZPixmap));
+  std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(
+      display, window, whole ? 0 : area.x, whole ? 0 : area.y,
+      static_cast<unsigned>(whole ? attributes.width : area.width),
+      static_cast<unsigned>(whole ? attributes.height : area.height), AllPlanes, ZPixmap));
   XSync(display, False);
   if (!image || x_failed) return std::nullopt;
   Frame frame;
   std::uint64_t hash = 1469598103934665603ull;
   long black = 0;
+  long coloured = 0;
   const bool packed = image->bits_per_pixel == 32;
   for (int y = 0; y < image->height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
     for (int x = 0; x < image->width; ++x) {
       const unsigned long pixel = (packed ? row[x] : XGetPixel(image.get(), x, y)) & 0xffffffu;
       if (pixel == 0) ++black;
+      if (colour && pixel == *colour) ++coloured;
       hash = (hash ^ pixel) * 1099511628211ull;
     }
   }
   frame.hash = hash;
-  frame.black = static_cast<double>(black) / (static_cast<double>(image->width) * image->height);
+  const double pixels = static_cast<double>(image->width) * image->height;
+  frame.black = static_cast<double>(black) / pixels;
+  frame.colour = colour ? static_cast<double>(coloured) / pixels : -1;
   return frame;
 }
 
@@ -115,8 +123,10 @@ Window find_mapped(Display* display, const std::string& title) {
 }
 
 void print_frame(const Frame& frame) {
-  std::printf("%lld %016llx %.4f\n", static_cast<long long>(now_ns()),
+  std::printf("%lld %016llx %.4f", static_cast<long long>(now_ns()),
               static_cast<unsigned long long>(frame.hash), frame.black);
+  if (frame.colour >= 0) std::printf(" %.4f", frame.colour);
+  std::printf("\n");
   std::fflush(stdout);
 }
 
@@ -135,7 +145,8 @@ void wait_events(Display* display, int ms) {
 // Prints each new frame until nothing changed for `quiet_ms` or `timeout_ms` passed.
 // `eager` reads the window back continually; otherwise only when damage is reported.
 int follow(Display* display, Window window, int quiet_ms, int timeout_ms, bool eager,
-           bool await_change, const Area& area = {}) {
+           bool await_change, const Area& area = {},
+           std::optional<unsigned long> colour = std::nullopt) {
   int damage_base = 0;
   int error_base = 0;
   if (XDamageQueryExtension(display, &damage_base, &error_base) == 0) {
@@ -149,7 +160,8 @@ int follow(Display* display, Window window, int quiet_ms, int timeout_ms, bool e
   bool changed = !await_change;
   while (true) {
     XDamageSubtract(display, damage, None, None);
-    if (const auto frame = read_frame(display, window, area); frame && frame->hash != last) {
+    if (const auto frame = read_frame(display, window, area, colour);
+        frame && frame->hash != last) {
       changed = changed || last.has_value();
       last = frame->hash;
       last_change = now_ns();
@@ -165,9 +177,10 @@ int follow(Display* display, Window window, int quiet_ms, int timeout_ms, bool e
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
+  if (argc < 5 || argc > 7) {
     std::fprintf(stderr,
-                 "usage: %s watch|change WINDOW_ID|first TITLE QUIET_MS TIMEOUT_MS [X,Y,W,H]\n",
+                 "usage: %s watch|change WINDOW_ID|first TITLE QUIET_MS TIMEOUT_MS "
+                 "[X,Y,W,H [RRGGBB]]\n",
                  argv[0]);
     return 2;
   }
@@ -183,12 +196,15 @@ int main(int argc, char** argv) {
   if (mode == "watch" || mode == "change") {
     const Window window = std::strtoul(argv[2], nullptr, 0);
     Area area;
-    if (argc == 6 &&
+    if (argc >= 6 &&
         std::sscanf(argv[5], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4) {
       std::fprintf(stderr, "a rectangle is X,Y,W,H\n");
       return 2;
     }
-    return follow(display.get(), window, quiet_ms, timeout_ms, false, mode == "change", area);
+    std::optional<unsigned long> colour;
+    if (argc == 7) colour = std::strtoul(argv[6], nullptr, 16);
+    return follow(display.get(), window, quiet_ms, timeout_ms, false, mode == "change", area,
+                  colour);
   }
   if (mode == "first") {
     const std::int64_t start = now_ns();

@@ -13,6 +13,7 @@ constexpr Command kCommands[] = {
     {"get_scan_summary", RunsOn::kInline, run_get_scan_summary},
     {"get_scan_page", RunsOn::kInline, run_get_scan_page},
     {"get_all_duplicates", RunsOn::kInline, run_get_all_duplicates},
+    {"count_duplicates", RunsOn::kInline, run_count_duplicates},
     {"get_disks", RunsOn::kTask, run_get_disks},
     {"scan_junk", RunsOn::kTask, run_scan_junk},
     {"clean_junk_files", RunsOn::kTask, run_clean_junk_files},

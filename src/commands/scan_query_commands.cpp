@@ -47,4 +47,13 @@ void run_get_all_duplicates(shell::Invocation& invocation) {
   invocation.responder.resolve(encode_text_list(paths));
 }
 
+void run_count_duplicates(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto file_types = args.text_list("fileTypes");
+  if (!file_types) return invocation.responder.reject(file_types.error());
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+  invocation.responder.resolve(std::to_string(engine::count_duplicates(**state, *file_types)));
+}
+
 }  // namespace pairloom

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/format_size.hpp"
 
@@ -15,6 +16,33 @@ bool first_file_passes(std::string_view first, FileTypeFilter filter) {
   const std::string_view category = category_of_extension(extension ? *extension : "");
   return std::find(filter.begin(), filter.end(), category) != filter.end();
 }
+
+// Makes the paths of many files: each folder's text is made once, however many of its
+// files follow, and each path takes one allocation. A page of large groups holds tens of
+// thousands of paths over a few thousand folders.
+class PathMaker {
+ public:
+  explicit PathMaker(const ScannedFiles& files) : files_(files) {}
+
+  std::string path(ScannedFiles::Id file) {
+    const ScannedFiles::Id folder = files_.folder_of(file);
+    auto [place, added] = folders_.try_emplace(folder);
+    if (added) place->second = files_.folder_path(folder);
+    const std::string& folder_text = place->second;
+    const std::string_view name = files_.name(file);
+    std::string path;
+    path.reserve(folder_text.size() + 1 + name.size());
+    path = folder_text;
+    // Joined as the walk joins them: no second separator after a folder ending in one.
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+  }
+
+ private:
+  const ScannedFiles& files_;
+  std::unordered_map<ScannedFiles::Id, std::string> folders_;
+};
 
 }  // namespace
 
@@ -42,9 +70,17 @@ std::vector<const StoredGroup*> filter_groups_by_type(const ScanResults& results
 
 std::vector<DuplicateGroup> clone_groups(const ScanResults& results,
                                          std::span<const StoredGroup* const> groups) {
+  // The page's records: the identities stay in the store, as the page never sees them.
   std::vector<DuplicateGroup> copies;
+  if (groups.empty()) return copies;
   copies.reserve(groups.size());
-  for (const StoredGroup* group : groups) copies.push_back(results.record(*group));
+  PathMaker paths(*results.files);
+  for (const StoredGroup* group : groups) {
+    DuplicateGroup& copy = copies.emplace_back(DuplicateGroup{
+        group->hash_or_name, group->file_size, group->total_wasted_size, group->sizeStr, {}, {}});
+    copy.files.reserve(group->files.size());
+    for (const ScannedFiles::Id file : group->files) copy.files.push_back(paths.path(file));
+  }
   return copies;
 }
 
@@ -82,12 +118,42 @@ std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t pag
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter) {
   std::lock_guard lock(state.mutex);
   std::vector<std::string> paths;
-  if (!state.results) return paths;
+  if (!state.results || state.results->groups.empty()) return paths;
   const ScanResults& results = *state.results;
+  PathMaker maker(*results.files);
   for (const auto& group : results.groups) {
     if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
     for (std::size_t i = 1; i < group.files.size(); ++i) {
-      paths.push_back(results.path(group.files[i]));
+      paths.push_back(maker.path(group.files[i]));
+    }
+  }
+  return paths;
+}
+
+std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  std::uint64_t count = 0;
+  if (!state.results) return count;
+  const ScanResults& results = *state.results;
+  for (const auto& group : results.groups) {
+    if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
+    count += group.files.size() - 1;
+  }
+  return count;
+}
+
+std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
+                                           std::span<const std::string> except) {
+  std::lock_guard lock(state.mutex);
+  std::vector<std::string> paths;
+  if (!state.results || state.results->groups.empty()) return paths;
+  const ScanResults& results = *state.results;
+  PathMaker maker(*results.files);
+  for (const auto& group : results.groups) {
+    if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
+    for (std::size_t i = 1; i < group.files.size(); ++i) {
+      std::string path = maker.path(group.files[i]);
+      if (!std::binary_search(except.begin(), except.end(), path)) paths.push_back(std::move(path));
     }
   }
   return paths;

@@ -38,6 +38,15 @@ std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t pag
 // Every path but the first of each passing group, group by group in store order.
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter);
 
+// How many paths get_all_duplicates would give, without making them.
+std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter);
+
+// The paths of get_all_duplicates for `filter`, less those in `except` (a sorted list), in
+// the same order. The page holds a selection of every duplicate in this form rather than as
+// the paths themselves.
+std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
+                                           std::span<const std::string> except);
+
 void cancel_scan(CancelFlag& flag);
 
 }  // namespace pairloom::engine

@@ -102,11 +102,11 @@ async function startScan(s, mode) {
 
 /** Starts a scan and waits until its results and selection are on screen. */
 async function scanToEnd(s, mode) {
-  const completions = s.requests("get_all_duplicates").length;
+  const completions = s.requests("count_duplicates").length;
   await startScan(s, mode);
   await button(s, "Start Scan").waitFor({ timeout: 60_000 });
-  // The selection of every duplicate is the last thing a finished scan asks for.
-  while (s.requests("get_all_duplicates").length === completions) await s.page.waitForTimeout(50);
+  // A finished scan asks for its summary, its page and the count of every duplicate together.
+  while (s.requests("count_duplicates").length === completions) await s.page.waitForTimeout(50);
   await s.settled();
 }
 

@@ -62,6 +62,23 @@ TEST(ScanQueries, SummaryAndSelectionCountOnlyPassingGroups) {
   EXPECT_EQ(get_scan_summary(state, {}), (ScanSummary{4608, "4.5 KB", 3}));
   EXPECT_EQ(get_all_duplicates(state, images),
             (std::vector<std::string>{"/copy1", "/copy2", "/copy1"}));
+  EXPECT_EQ(count_duplicates(state, images), 3u);
+  EXPECT_EQ(count_duplicates(state, kAll), 4u);
+}
+
+TEST(ScanQueries, DuplicatesExceptKeepsTheOrderOfEveryDuplicateLessTheGivenPaths) {
+  ScannerState state;
+  EXPECT_EQ(count_duplicates(state, kAll), 0u);
+  EXPECT_TRUE(duplicates_except(state, kAll, {}).empty());
+  state.results = ScanResults::from_records({{"h1", 1, 2, "x", {"/a.jpg", "/a2.jpg", "/a3.jpg"}, {}},
+                                             {"h2", 1, 1, "x", {"/b.txt", "/b2.txt"}, {}},
+                                             {"h3", 1, 1, "x", {"/c.png", "/c2.png"}, {}}});
+  const std::vector<std::string> images = {"Images"};
+  // Sorted, as the caller passes them; a first file or an unknown path takes nothing away.
+  const std::vector<std::string> except = {"/a.jpg", "/a3.jpg", "/nowhere"};
+  EXPECT_EQ(duplicates_except(state, images, except),
+            (std::vector<std::string>{"/a2.jpg", "/c2.png"}));
+  EXPECT_EQ(duplicates_except(state, kAll, {}), get_all_duplicates(state, kAll));
 }
 
 TEST(ScanQueries, PagesCountFromOneWithoutOverflow) {

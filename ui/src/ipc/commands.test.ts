@@ -26,17 +26,35 @@ const requests: [string, () => Promise<unknown>, string, Record<string, unknown>
     { page: 2, pageSize: 50, fileTypes: ["all"] },
   ],
   ["getAllDuplicates", () => commands.getAllDuplicates(["Audio"]), "get_all_duplicates", { fileTypes: ["Audio"] }],
+  ["countDuplicates", () => commands.countDuplicates(["Audio"]), "count_duplicates", { fileTypes: ["Audio"] }],
   [
     "handleDuplicates (move)",
-    () => commands.handleDuplicates(["/a/x"], "move", "/backup", ["all"]),
+    () => commands.handleDuplicates({ paths: ["/a/x"] }, "move", "/backup", ["all"]),
     "handle_duplicates",
     { paths: ["/a/x"], action: "move", destDir: "/backup", fileTypes: ["all"] },
   ],
   [
     "handleDuplicates (trash)",
-    () => commands.handleDuplicates(["/a/x"], "trash", null, ["all"]),
+    () => commands.handleDuplicates({ paths: ["/a/x"] }, "trash", null, ["all"]),
     "handle_duplicates",
     { paths: ["/a/x"], action: "trash", destDir: null, fileTypes: ["all"] },
+  ],
+  [
+    "handleDuplicates (compact selection)",
+    () =>
+      commands.handleDuplicates(
+        { selection: { fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] } },
+        "delete",
+        null,
+        ["Images"],
+      ),
+    "handle_duplicates",
+    {
+      selection: { fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] },
+      action: "delete",
+      destDir: null,
+      fileTypes: ["Images"],
+    },
   ],
   ["scanJunk", () => commands.scanJunk(["/tmp/keep"]), "scan_junk", { exclusions: ["/tmp/keep"] }],
   ["cleanJunkFiles", () => commands.cleanJunkFiles([]), "clean_junk_files", { exclusions: [] }],

@@ -11,6 +11,7 @@ import type {
   JunkReport,
   ScanMode,
   ScanSummary,
+  SelectedFiles,
 } from "./types";
 
 export function getDisks(): Promise<DiskInfo[]> {
@@ -53,14 +54,19 @@ export function getAllDuplicates(fileTypes: FileTypeFilter): Promise<string[]> {
   return invoke("get_all_duplicates", { fileTypes });
 }
 
+/** How many paths getAllDuplicates would give. */
+export function countDuplicates(fileTypes: FileTypeFilter): Promise<number> {
+  return invoke("count_duplicates", { fileTypes });
+}
+
 /** `destDir` is used by "move" only; pass null otherwise. */
 export function handleDuplicates(
-  paths: readonly string[],
+  files: SelectedFiles,
   action: DuplicateAction,
   destDir: string | null,
   fileTypes: FileTypeFilter,
 ): Promise<ActionSummary> {
-  return invoke("handle_duplicates", { paths, action, destDir, fileTypes });
+  return invoke("handle_duplicates", { ...files, action, destDir, fileTypes });
 }
 
 export function scanJunk(exclusions: readonly string[]): Promise<JunkReport> {

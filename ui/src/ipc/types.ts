@@ -99,5 +99,18 @@ export type ScanMode = "fast" | "deep";
 
 export type DuplicateAction = "trash" | "move" | "delete";
 
+/**
+ * Every path but the first of each group that passes `fileTypes` (the paths of
+ * get_all_duplicates), less `except`, plus `plus`: the host expands it.
+ */
+export interface CompactSelection {
+  fileTypes: FileTypeFilter;
+  except: readonly string[];
+  plus: readonly string[];
+}
+
+/** The files an action handles: named one by one, or in the compact form. */
+export type SelectedFiles = { paths: readonly string[] } | { selection: CompactSelection };
+
 /** The events a scan pushes to the page; neither carries a payload. */
 export type ScanEvent = "scan_progress" | "scan_complete";

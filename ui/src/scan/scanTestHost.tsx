@@ -26,7 +26,7 @@ export function summaryOf(totalGroups: number, totalWastedStr = `${totalGroups}.
   return { totalWastedBytes: totalGroups * 1024, totalWastedStr, totalGroups };
 }
 
-/** Every path but the first of each group, as the host's select-all answers. */
+/** Every path but the first of each group, as the host's select-all expands it. */
 export function duplicatesOf(groups: readonly DuplicateGroup[]): string[] {
   return groups.flatMap((g) => g.files.slice(1));
 }
@@ -101,18 +101,26 @@ export async function startScan(scan: ScanHost, mode: "Fast Scan" | "Deep Scan" 
   await scan.reply("advanced_scan", null);
 }
 
-/** Runs a whole scan to its end with `groups` as the first page of `totalGroups`. */
+/**
+ * Runs a whole scan to its end with `groups` as the first page of `totalGroups`, of which
+ * `copies` are copies (every path but the first of each group).
+ */
 export async function finishScan(
   scan: ScanHost,
   groups: DuplicateGroup[],
   totalGroups = groups.length,
-  everyDuplicate = duplicatesOf(groups),
+  copies = duplicatesOf(groups).length,
 ) {
   await startScan(scan);
   await scan.emit("scan_complete");
-  await scan.reply("get_scan_summary", summaryOf(totalGroups));
+  await answerResults(scan, summaryOf(totalGroups), groups, copies);
+}
+
+/** Answers the summary, the page and the count of copies that the view asks for together. */
+export async function answerResults(scan: ScanHost, summary: ScanSummary, groups: DuplicateGroup[], copies: number) {
+  await scan.reply("get_scan_summary", summary);
   await scan.reply("get_scan_page", groups);
-  await scan.reply("get_all_duplicates", everyDuplicate);
+  await scan.reply("count_duplicates", copies);
 }
 
 export function groupsNamed(prefix: string, count: number, files = 2): DuplicateGroup[] {

@@ -199,6 +199,44 @@ std::string encode_group_list(std::span<const engine::DuplicateGroup> groups) {
   return out;
 }
 
+std::string encode_foldered_page(const engine::FolderedPage& page) {
+  std::string out = "{";
+  append_key(out, "folders", true);
+  append_list(out, std::span<const std::string>(page.folders), append_text_item);
+  append_key(out, "groups", false);
+  out += '[';
+  bool first_group = true;
+  for (const engine::FolderedGroup& group : page.groups) {
+    if (!first_group) out += ',';
+    first_group = false;
+    out += '{';
+    append_key(out, "hash_or_name", true);
+    json::append_string(out, group.hash_or_name);
+    append_key(out, "file_size", false);
+    json::append_u64(out, group.file_size);
+    append_key(out, "total_wasted_size", false);
+    json::append_u64(out, group.total_wasted_size);
+    append_key(out, "sizeStr", false);
+    json::append_string(out, group.sizeStr);
+    append_key(out, "folders", false);
+    out += '[';
+    for (std::size_t i = 0; i < group.folders.size(); ++i) {
+      if (i != 0) out += ',';
+      json::append_u64(out, group.folders[i]);
+    }
+    out += ']';
+    append_key(out, "names", false);
+    out += '[';
+    for (std::size_t i = 0; i < group.names.size(); ++i) {
+      if (i != 0) out += ',';
+      json::append_string(out, group.names[i]);
+    }
+    out += "]}";
+  }
+  out += "]}";
+  return out;
+}
+
 std::string encode_disk_list(std::span<const DiskInfo> disks) {
   std::string out;
   serialize_disk_list(out, disks);

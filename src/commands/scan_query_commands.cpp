@@ -37,6 +37,20 @@ void run_get_scan_page(shell::Invocation& invocation) {
   invocation.responder.resolve(encode_group_list(groups));
 }
 
+void run_get_scan_page_by_folder(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto page = args.u64("page");
+  if (!page) return invocation.responder.reject(page.error());
+  auto page_size = args.u64("pageSize");
+  if (!page_size) return invocation.responder.reject(page_size.error());
+  auto file_types = args.text_list("fileTypes");
+  if (!file_types) return invocation.responder.reject(file_types.error());
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+  const auto foldered = engine::get_scan_page_by_folder(**state, *page, *page_size, *file_types);
+  invocation.responder.resolve(encode_foldered_page(foldered));
+}
+
 void run_get_all_duplicates(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
   auto file_types = args.text_list("fileTypes");

@@ -101,18 +101,63 @@ ScanSummary get_scan_summary(ScannerState& state, FileTypeFilter filter) {
   return summarize_results(state.results, filter);
 }
 
-std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t page,
-                                          std::uint64_t page_size, FileTypeFilter filter) {
-  std::lock_guard lock(state.mutex);
-  if (!state.results) return {};
-  const auto passing = filter_groups_by_type(*state.results, filter);
+namespace {
+
+// The passing groups of one page; empty past the end, however large the numbers.
+std::span<const StoredGroup* const> page_of(std::span<const StoredGroup* const> passing,
+                                            std::uint64_t page, std::uint64_t page_size) {
   const std::uint64_t length = passing.size();
   const std::uint64_t index = std::max<std::uint64_t>(page, 1) - 1;
   if (page_size != 0 && index > std::numeric_limits<std::uint64_t>::max() / page_size) return {};
   const std::uint64_t first = index * page_size;
   if (first >= length) return {};
   const std::uint64_t end = page_size > length - first ? length : first + page_size;
-  return clone_groups(*state.results, std::span(passing).subspan(first, end - first));
+  return passing.subspan(first, end - first);
+}
+
+}  // namespace
+
+std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t page,
+                                          std::uint64_t page_size, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  if (!state.results) return {};
+  const auto passing = filter_groups_by_type(*state.results, filter);
+  return clone_groups(*state.results, page_of(passing, page, page_size));
+}
+
+FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
+                                     std::uint64_t page_size, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  FolderedPage foldered;
+  if (!state.results) return foldered;
+  const ScanResults& results = *state.results;
+  const auto passing = filter_groups_by_type(results, filter);
+  const auto groups = page_of(passing, page, page_size);
+  if (groups.empty()) return foldered;
+  foldered.files = results.files;
+  const ScannedFiles& files = *results.files;
+  std::unordered_map<ScannedFiles::Id, std::uint32_t> numbers;
+  foldered.groups.reserve(groups.size());
+  for (const StoredGroup* group : groups) {
+    FolderedGroup& out = foldered.groups.emplace_back(FolderedGroup{
+        group->hash_or_name, group->file_size, group->total_wasted_size, group->sizeStr, {}, {}});
+    out.folders.reserve(group->files.size());
+    out.names.reserve(group->files.size());
+    for (const ScannedFiles::Id file : group->files) {
+      const ScannedFiles::Id folder = files.folder_of(file);
+      const auto [place, added] =
+          numbers.try_emplace(folder, static_cast<std::uint32_t>(foldered.folders.size()));
+      if (added) {
+        std::string text = files.folder_path(folder);
+        // Joined as the walk joins them: no second separator after a folder ending in one.
+        if (!text.empty() && text.back() != '/') text += '/';
+        foldered.folders.push_back(std::move(text));
+      }
+      out.folders.push_back(place->second);
+      out.names.push_back(files.name(file));
+    }
+  }
+  return foldered;
 }
 
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter) {

@@ -112,3 +112,37 @@ TEST(ScanQueries, CancelSetsTheFlagAndLeavesTheStore) {
 
 }  // namespace
 }  // namespace pairloom::engine
+
+namespace pairloom::engine {
+namespace {
+
+TEST(ScanQueries, APageByFolderJoinsBackIntoThePathsOfThePage) {
+  ScannerState state;
+  EXPECT_TRUE(get_scan_page_by_folder(state, 1, 50, kAll).groups.empty());
+  std::vector<DuplicateGroup> stored;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    stored.push_back({"h" + n, 1, 2, "x", {"/a/" + n + ".jpg", "/b/c/" + n + ".jpg", "/" + n + ".jpg"}, {}});
+  }
+  state.results = ScanResults::from_records(std::move(stored));
+  for (const std::uint64_t page : {1u, 2u}) {
+    const auto plain = get_scan_page(state, page, 50, kAll);
+    const auto foldered = get_scan_page_by_folder(state, page, 50, kAll);
+    ASSERT_EQ(foldered.groups.size(), plain.size());
+    for (std::size_t g = 0; g < plain.size(); ++g) {
+      const auto& group = foldered.groups[g];
+      EXPECT_EQ(group.hash_or_name, plain[g].hash_or_name);
+      std::vector<std::string> joined;
+      for (std::size_t f = 0; f < group.names.size(); ++f) {
+        joined.push_back(foldered.folders.at(group.folders[f]) + std::string(group.names[f]));
+      }
+      EXPECT_EQ(joined, plain[g].files);
+    }
+    // Each folder once, however many files it holds.
+    EXPECT_EQ(foldered.folders, (std::vector<std::string>{"/a/", "/b/c/", "/"}));
+  }
+  EXPECT_TRUE(get_scan_page_by_folder(state, 3, 50, kAll).groups.empty());
+}
+
+}  // namespace
+}  // namespace pairloom::engine

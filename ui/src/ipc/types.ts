@@ -59,6 +59,15 @@ export interface DuplicateGroup {
   files: string[];
 }
 
+/**
+ * A page of groups as get_scan_page_by_folder carries it: each file is a folder's text (which
+ * ends with its separator) followed by the file's name.
+ */
+export interface FolderedPage {
+  folders: string[];
+  groups: (Omit<DuplicateGroup, "files"> & { folders: number[]; names: string[] })[];
+}
+
 export interface ScanSummary {
   totalWastedBytes: number;
   totalWastedStr: string;

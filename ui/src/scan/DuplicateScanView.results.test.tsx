@@ -293,7 +293,7 @@ describe("paging", () => {
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     await user.click(screen.getByRole("button", { name: "Previous" }));
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
-    expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
+    expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page_by_folder").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
   });
 
   it("goToPage ignores pages outside 1 to the page count", async () => {
@@ -308,7 +308,7 @@ describe("paging", () => {
     act(() => result.current.goToPage(3));
     expect(result.current.currentPage).toBe(3);
     expect(result.current.currentPageRef.current).toBe(3);
-    expect(scan.host.request("get_scan_page").args).toMatchObject({ page: 3 });
+    expect(scan.host.request("get_scan_page_by_folder").args).toMatchObject({ page: 3 });
   });
 });
 

@@ -92,7 +92,11 @@ void serialize_group_files(std::string& out, std::span<const std::string> files)
   append_list(out, files, append_text_item);
 }
 
-void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& group) {
+namespace {
+
+// Opens a group's object with the fields both forms of a page share.
+template <class Group>
+void open_group(std::string& out, const Group& group) {
   out += '{';
   append_key(out, "hash_or_name", true);
   json::append_string(out, group.hash_or_name);
@@ -102,6 +106,12 @@ void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& g
   json::append_u64(out, group.total_wasted_size);
   append_key(out, "sizeStr", false);
   json::append_string(out, group.sizeStr);
+}
+
+}  // namespace
+
+void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& group) {
+  open_group(out, group);
   append_key(out, "files", false);
   serialize_group_files(out, group.files);
   out += '}';
@@ -209,15 +219,7 @@ std::string encode_foldered_page(const engine::FolderedPage& page) {
   for (const engine::FolderedGroup& group : page.groups) {
     if (!first_group) out += ',';
     first_group = false;
-    out += '{';
-    append_key(out, "hash_or_name", true);
-    json::append_string(out, group.hash_or_name);
-    append_key(out, "file_size", false);
-    json::append_u64(out, group.file_size);
-    append_key(out, "total_wasted_size", false);
-    json::append_u64(out, group.total_wasted_size);
-    append_key(out, "sizeStr", false);
-    json::append_string(out, group.sizeStr);
+    open_group(out, group);
     append_key(out, "folders", false);
     out += '[';
     for (std::size_t i = 0; i < group.folders.size(); ++i) {

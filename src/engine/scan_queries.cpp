@@ -161,18 +161,7 @@ FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
 }
 
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter) {
-  std::lock_guard lock(state.mutex);
-  std::vector<std::string> paths;
-  if (!state.results || state.results->groups.empty()) return paths;
-  const ScanResults& results = *state.results;
-  PathMaker maker(*results.files);
-  for (const auto& group : results.groups) {
-    if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
-    for (std::size_t i = 1; i < group.files.size(); ++i) {
-      paths.push_back(maker.path(group.files[i]));
-    }
-  }
-  return paths;
+  return duplicates_except(state, filter, {});
 }
 
 std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter) {

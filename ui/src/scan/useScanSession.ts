@@ -107,6 +107,18 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     [goToPageNumber],
   );
 
+  /** Shows a page that has come, with its preselection, or the error of one that failed. */
+  const showPage = useCallback((reply: PromiseSettledResult<DuplicateGroup[]>) => {
+    if (reply.status === "fulfilled") {
+      setPageGroups(reply.value);
+      setSelection(preselection(reply.value));
+      setPageError("");
+    } else {
+      console.error("Failed to fetch page", reply.reason);
+      setPageError(`Failed to fetch page: ${errorText(reply.reason)}`);
+    }
+  }, []);
+
   /** `isCurrent`, when given, is asked once the page arrives whether it is still wanted. */
   const loadPage = useCallback(async (page: number, isCurrent: () => boolean = () => true) => {
     try {
@@ -130,9 +142,9 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   }, []);
 
   /**
-   * The summary, a page and every copy selected, for a filter, shown in one go so that the
-   * header, the list and the checks never disagree. Resolves false when the summary failed
-   * and nothing was shown; `isCurrent` is asked once everything has arrived.
+   * The summary, a page and every copy selected, for a filter, asked for together and shown
+   * in one render, so that the header, the list and the checks never disagree. Throws, having
+   * shown nothing, when the summary fails (or the page, with `pageRequired`).
    */
   const showResults = useCallback(
     async (
@@ -163,18 +175,11 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       beforeShowing();
       applySummary(next);
       goToPageNumber(page);
-      if (groups.status === "fulfilled") {
-        setPageGroups(groups.value);
-        setSelection(preselection(groups.value));
-        setPageError("");
-      } else {
-        console.error("Failed to fetch page", groups.reason);
-        setPageError(`Failed to fetch page: ${errorText(groups.reason)}`);
-      }
+      showPage(groups);
       if (copiesReply.status === "fulfilled") setSelection(SelectionMap.everyCopy(filter, copiesReply.value));
       else console.error("Failed to fetch all duplicates:", copiesReply.reason);
     },
-    [applySummary, goToPageNumber],
+    [applySummary, goToPageNumber, showPage],
   );
 
   useEffect(() => {
@@ -201,13 +206,8 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       applySummary(summaryReply.value);
       if (currentPageRef.current !== page || typeFilterRef.current !== filter) {
         await loadPage(currentPageRef.current, () => completions === completionsAtStart);
-      } else if (pageReply.status === "fulfilled") {
-        setPageGroups(pageReply.value);
-        setSelection(preselection(pageReply.value));
-        setPageError("");
       } else {
-        console.error("Failed to fetch page", pageReply.reason);
-        setPageError(`Failed to fetch page: ${errorText(pageReply.reason)}`);
+        showPage(pageReply);
       }
     };
     const onProgress = async () => {
@@ -255,7 +255,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       mounted = false;
       for (const stop of stops) stop();
     };
-  }, [applySummary, loadPage, showResults]);
+  }, [applySummary, loadPage, showPage, showResults]);
 
   const startScan = async (mode: ScanMode) => {
     if (targetPath === "") return;

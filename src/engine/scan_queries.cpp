@@ -136,7 +136,9 @@ FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
   if (groups.empty()) return foldered;
   foldered.files = results.files;
   const ScannedFiles& files = *results.files;
-  std::unordered_map<ScannedFiles::Id, std::uint32_t> numbers;
+  // Each folder's number on the page, by the folder's own: looked up once for every file.
+  constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> numbers(files.folder_count(), kUnnumbered);
   foldered.groups.reserve(groups.size());
   for (const StoredGroup* group : groups) {
     FolderedGroup& out = foldered.groups.emplace_back(FolderedGroup{
@@ -145,15 +147,15 @@ FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
     out.names.reserve(group->files.size());
     for (const ScannedFiles::Id file : group->files) {
       const ScannedFiles::Id folder = files.folder_of(file);
-      const auto [place, added] =
-          numbers.try_emplace(folder, static_cast<std::uint32_t>(foldered.folders.size()));
-      if (added) {
+      std::uint32_t& number = numbers[folder];
+      if (number == kUnnumbered) {
+        number = static_cast<std::uint32_t>(foldered.folders.size());
         std::string text = files.folder_path(folder);
         // Joined as the walk joins them: no second separator after a folder ending in one.
         if (!text.empty() && text.back() != '/') text += '/';
         foldered.folders.push_back(std::move(text));
       }
-      out.folders.push_back(place->second);
+      out.folders.push_back(number);
       out.names.push_back(files.name(file));
     }
   }

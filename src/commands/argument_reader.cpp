@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kExpectedText = "a string";
 constexpr std::string_view kExpectedTextList = "a sequence of strings";
 constexpr std::string_view kExpectedUnsigned = "an unsigned 64-bit integer";
+constexpr std::string_view kExpectedObject = "a map";
 
 std::string format_double(double value) {
   char buffer[64];
@@ -121,6 +122,19 @@ Result<std::vector<std::string>> ArgumentReader::text_list(std::string_view key)
     texts.push_back(element.get<std::string>());
   }
   return texts;
+}
+
+Result<const nlohmann::json*> ArgumentReader::optional_object(std::string_view key) const {
+  const auto* object = std::get_if<nlohmann::json>(&invocation_.body);
+  if (object == nullptr) {
+    auto value = lookup(key);
+    return Failure{std::move(value).take_error()};
+  }
+  if (!object->is_object()) return static_cast<const nlohmann::json*>(nullptr);
+  auto found = object->find(key);
+  if (found == object->end() || found->is_null()) return static_cast<const nlohmann::json*>(nullptr);
+  if (!found->is_object()) return argument_error(key, invalid_type(*found, kExpectedObject));
+  return &*found;
 }
 
 Result<std::uint64_t> ArgumentReader::u64(std::string_view key) const {

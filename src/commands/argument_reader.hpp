@@ -35,6 +35,11 @@ class ArgumentReader {
   // host's working folder is nothing the page knows of.
   Result<std::optional<std::string>> optional_absolute_path(std::string_view key) const;
 
+  // An object of further arguments; missing or null: nullptr.
+  Result<const nlohmann::json*> optional_object(std::string_view key) const;
+  // The argument error for `key`, for a caller that reads inside an object argument.
+  Failure argument_error(std::string_view key, std::string_view reason) const;
+
   template <class T>
   Result<std::shared_ptr<T>> state(std::string_view key) const {
     auto value = invocation_.app ? invocation_.app->state().template get<T>() : nullptr;
@@ -45,7 +50,6 @@ class ArgumentReader {
  private:
   // The value under the key, or the failure for a missing key or a bytes payload.
   Result<const nlohmann::json*> lookup(std::string_view key) const;
-  Failure argument_error(std::string_view key, std::string_view reason) const;
   Failure state_error(std::string_view key) const;
 
   const shell::Invocation& invocation_;

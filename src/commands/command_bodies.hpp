@@ -9,7 +9,9 @@ void run_advanced_scan(shell::Invocation& invocation);
 void run_cancel_scan(shell::Invocation& invocation);
 void run_get_scan_summary(shell::Invocation& invocation);
 void run_get_scan_page(shell::Invocation& invocation);
+void run_get_scan_page_by_folder(shell::Invocation& invocation);
 void run_get_all_duplicates(shell::Invocation& invocation);
+void run_count_duplicates(shell::Invocation& invocation);
 
 void run_get_disks(shell::Invocation& invocation);
 void run_scan_junk(shell::Invocation& invocation);

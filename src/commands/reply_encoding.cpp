@@ -92,7 +92,11 @@ void serialize_group_files(std::string& out, std::span<const std::string> files)
   append_list(out, files, append_text_item);
 }
 
-void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& group) {
+namespace {
+
+// Opens a group's object with the fields both forms of a page share.
+template <class Group>
+void open_group(std::string& out, const Group& group) {
   out += '{';
   append_key(out, "hash_or_name", true);
   json::append_string(out, group.hash_or_name);
@@ -102,6 +106,12 @@ void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& g
   json::append_u64(out, group.total_wasted_size);
   append_key(out, "sizeStr", false);
   json::append_string(out, group.sizeStr);
+}
+
+}  // namespace
+
+void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& group) {
+  open_group(out, group);
   append_key(out, "files", false);
   serialize_group_files(out, group.files);
   out += '}';
@@ -196,6 +206,36 @@ std::string encode_junk_report(const JunkReport& report) {
 std::string encode_group_list(std::span<const engine::DuplicateGroup> groups) {
   std::string out;
   serialize_group_list(out, groups);
+  return out;
+}
+
+std::string encode_foldered_page(const engine::FolderedPage& page) {
+  std::string out = "{";
+  append_key(out, "folders", true);
+  append_list(out, std::span<const std::string>(page.folders), append_text_item);
+  append_key(out, "groups", false);
+  out += '[';
+  bool first_group = true;
+  for (const engine::FolderedGroup& group : page.groups) {
+    if (!first_group) out += ',';
+    first_group = false;
+    open_group(out, group);
+    append_key(out, "folders", false);
+    out += '[';
+    for (std::size_t i = 0; i < group.folders.size(); ++i) {
+      if (i != 0) out += ',';
+      json::append_u64(out, group.folders[i]);
+    }
+    out += ']';
+    append_key(out, "names", false);
+    out += '[';
+    for (std::size_t i = 0; i < group.names.size(); ++i) {
+      if (i != 0) out += ',';
+      json::append_string(out, group.names[i]);
+    }
+    out += "]}";
+  }
+  out += "]}";
   return out;
 }
 

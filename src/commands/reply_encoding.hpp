@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/reply_records.hpp"
+#include "engine/scan_queries.hpp"
 #include "engine/scan_results.hpp"
 
 namespace pairloom {
@@ -33,6 +34,8 @@ std::string encode_file_properties(const FileProperties& properties);
 std::string encode_disk_analysis(const DiskAnalysis& analysis);
 std::string encode_junk_report(const JunkReport& report);
 std::string encode_group_list(std::span<const engine::DuplicateGroup> groups);
+// {"folders":[...],"groups":[{...,"folders":[numbers],"names":[...]}]}
+std::string encode_foldered_page(const engine::FolderedPage& page);
 std::string encode_disk_list(std::span<const DiskInfo> disks);
 std::string encode_text_list(std::span<const std::string> texts);
 std::string encode_text(std::string_view text);

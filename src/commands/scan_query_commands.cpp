@@ -1,3 +1,8 @@
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "commands/argument_reader.hpp"
 #include "commands/command_bodies.hpp"
 #include "commands/reply_encoding.hpp"
@@ -23,18 +28,57 @@ void run_get_scan_summary(shell::Invocation& invocation) {
   invocation.responder.resolve(encode_scan_summary(summary));
 }
 
-void run_get_scan_page(shell::Invocation& invocation) {
+namespace {
+
+struct PageRequest {
+  std::uint64_t page = 0;
+  std::uint64_t page_size = 0;
+  std::vector<std::string> file_types;
+  std::shared_ptr<engine::ScannerState> state;
+};
+
+// The arguments of both page commands, in their order; answers the refusal itself.
+std::optional<PageRequest> read_page_request(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
   auto page = args.u64("page");
-  if (!page) return invocation.responder.reject(page.error());
+  if (!page) {
+    invocation.responder.reject(page.error());
+    return std::nullopt;
+  }
   auto page_size = args.u64("pageSize");
-  if (!page_size) return invocation.responder.reject(page_size.error());
+  if (!page_size) {
+    invocation.responder.reject(page_size.error());
+    return std::nullopt;
+  }
   auto file_types = args.text_list("fileTypes");
-  if (!file_types) return invocation.responder.reject(file_types.error());
+  if (!file_types) {
+    invocation.responder.reject(file_types.error());
+    return std::nullopt;
+  }
   auto state = args.state<engine::ScannerState>("state");
-  if (!state) return invocation.responder.reject(state.error());
-  const auto groups = engine::get_scan_page(**state, *page, *page_size, *file_types);
+  if (!state) {
+    invocation.responder.reject(state.error());
+    return std::nullopt;
+  }
+  return PageRequest{*page, *page_size, std::move(*file_types), std::move(*state)};
+}
+
+}  // namespace
+
+void run_get_scan_page(shell::Invocation& invocation) {
+  const auto request = read_page_request(invocation);
+  if (!request) return;
+  const auto groups =
+      engine::get_scan_page(*request->state, request->page, request->page_size, request->file_types);
   invocation.responder.resolve(encode_group_list(groups));
+}
+
+void run_get_scan_page_by_folder(shell::Invocation& invocation) {
+  const auto request = read_page_request(invocation);
+  if (!request) return;
+  const auto foldered = engine::get_scan_page_by_folder(*request->state, request->page,
+                                                        request->page_size, request->file_types);
+  invocation.responder.resolve(encode_foldered_page(foldered));
 }
 
 void run_get_all_duplicates(shell::Invocation& invocation) {
@@ -45,6 +89,15 @@ void run_get_all_duplicates(shell::Invocation& invocation) {
   if (!state) return invocation.responder.reject(state.error());
   const auto paths = engine::get_all_duplicates(**state, *file_types);
   invocation.responder.resolve(encode_text_list(paths));
+}
+
+void run_count_duplicates(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto file_types = args.text_list("fileTypes");
+  if (!file_types) return invocation.responder.reject(file_types.error());
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+  invocation.responder.resolve(std::to_string(engine::count_duplicates(**state, *file_types)));
 }
 
 }  // namespace pairloom

@@ -9,6 +9,7 @@
 #include "commands/file_properties.hpp"
 #include "commands/junk_files.hpp"
 #include "commands/reply_encoding.hpp"
+#include "commands/selection_argument.hpp"
 #include "platform/free_memory.hpp"
 #include "platform/process_arguments.hpp"
 
@@ -59,7 +60,7 @@ void run_get_file_properties(shell::Invocation& invocation) {
 
 void run_handle_duplicates(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
-  auto paths = args.path_list("paths");
+  auto paths = requested_paths(args);
   if (!paths) return invocation.responder.reject(paths.error());
   auto action = args.text("action");
   if (!action) return invocation.responder.reject(action.error());

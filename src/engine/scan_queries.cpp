@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/format_size.hpp"
 
@@ -15,6 +16,33 @@ bool first_file_passes(std::string_view first, FileTypeFilter filter) {
   const std::string_view category = category_of_extension(extension ? *extension : "");
   return std::find(filter.begin(), filter.end(), category) != filter.end();
 }
+
+// Makes the paths of many files: each folder's text is made once, however many of its
+// files follow, and each path takes one allocation. A page of large groups holds tens of
+// thousands of paths over a few thousand folders.
+class PathMaker {
+ public:
+  explicit PathMaker(const ScannedFiles& files) : files_(files) {}
+
+  std::string path(ScannedFiles::Id file) {
+    const ScannedFiles::Id folder = files_.folder_of(file);
+    auto [place, added] = folders_.try_emplace(folder);
+    if (added) place->second = files_.folder_path(folder);
+    const std::string& folder_text = place->second;
+    const std::string_view name = files_.name(file);
+    std::string path;
+    path.reserve(folder_text.size() + 1 + name.size());
+    path = folder_text;
+    // Joined as the walk joins them: no second separator after a folder ending in one.
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+  }
+
+ private:
+  const ScannedFiles& files_;
+  std::unordered_map<ScannedFiles::Id, std::string> folders_;
+};
 
 }  // namespace
 
@@ -42,9 +70,17 @@ std::vector<const StoredGroup*> filter_groups_by_type(const ScanResults& results
 
 std::vector<DuplicateGroup> clone_groups(const ScanResults& results,
                                          std::span<const StoredGroup* const> groups) {
+  // The page's records: the identities stay in the store, as the page never sees them.
   std::vector<DuplicateGroup> copies;
+  if (groups.empty()) return copies;
   copies.reserve(groups.size());
-  for (const StoredGroup* group : groups) copies.push_back(results.record(*group));
+  PathMaker paths(*results.files);
+  for (const StoredGroup* group : groups) {
+    DuplicateGroup& copy = copies.emplace_back(DuplicateGroup{
+        group->hash_or_name, group->file_size, group->total_wasted_size, group->sizeStr, {}, {}});
+    copy.files.reserve(group->files.size());
+    for (const ScannedFiles::Id file : group->files) copy.files.push_back(paths.path(file));
+  }
   return copies;
 }
 
@@ -65,29 +101,95 @@ ScanSummary get_scan_summary(ScannerState& state, FileTypeFilter filter) {
   return summarize_results(state.results, filter);
 }
 
-std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t page,
-                                          std::uint64_t page_size, FileTypeFilter filter) {
-  std::lock_guard lock(state.mutex);
-  if (!state.results) return {};
-  const auto passing = filter_groups_by_type(*state.results, filter);
+namespace {
+
+// The passing groups of one page; empty past the end, however large the numbers.
+std::span<const StoredGroup* const> page_of(std::span<const StoredGroup* const> passing,
+                                            std::uint64_t page, std::uint64_t page_size) {
   const std::uint64_t length = passing.size();
   const std::uint64_t index = std::max<std::uint64_t>(page, 1) - 1;
   if (page_size != 0 && index > std::numeric_limits<std::uint64_t>::max() / page_size) return {};
   const std::uint64_t first = index * page_size;
   if (first >= length) return {};
   const std::uint64_t end = page_size > length - first ? length : first + page_size;
-  return clone_groups(*state.results, std::span(passing).subspan(first, end - first));
+  return passing.subspan(first, end - first);
+}
+
+}  // namespace
+
+std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t page,
+                                          std::uint64_t page_size, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  if (!state.results) return {};
+  const auto passing = filter_groups_by_type(*state.results, filter);
+  return clone_groups(*state.results, page_of(passing, page, page_size));
+}
+
+FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
+                                     std::uint64_t page_size, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  FolderedPage foldered;
+  if (!state.results) return foldered;
+  const ScanResults& results = *state.results;
+  const auto passing = filter_groups_by_type(results, filter);
+  const auto groups = page_of(passing, page, page_size);
+  if (groups.empty()) return foldered;
+  foldered.files = results.files;
+  const ScannedFiles& files = *results.files;
+  // Each folder's number on the page, by the folder's own: looked up once for every file.
+  constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> numbers(files.folder_count(), kUnnumbered);
+  foldered.groups.reserve(groups.size());
+  for (const StoredGroup* group : groups) {
+    FolderedGroup& out = foldered.groups.emplace_back(FolderedGroup{
+        group->hash_or_name, group->file_size, group->total_wasted_size, group->sizeStr, {}, {}});
+    out.folders.reserve(group->files.size());
+    out.names.reserve(group->files.size());
+    for (const ScannedFiles::Id file : group->files) {
+      const ScannedFiles::Id folder = files.folder_of(file);
+      std::uint32_t& number = numbers[folder];
+      if (number == kUnnumbered) {
+        number = static_cast<std::uint32_t>(foldered.folders.size());
+        std::string text = files.folder_path(folder);
+        // Joined as the walk joins them: no second separator after a folder ending in one.
+        if (!text.empty() && text.back() != '/') text += '/';
+        foldered.folders.push_back(std::move(text));
+      }
+      out.folders.push_back(number);
+      out.names.push_back(files.name(file));
+    }
+  }
+  return foldered;
 }
 
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter) {
+  return duplicates_except(state, filter, {});
+}
+
+std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter) {
   std::lock_guard lock(state.mutex);
-  std::vector<std::string> paths;
-  if (!state.results) return paths;
+  std::uint64_t count = 0;
+  if (!state.results) return count;
   const ScanResults& results = *state.results;
   for (const auto& group : results.groups) {
     if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
+    count += group.files.size() - 1;
+  }
+  return count;
+}
+
+std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
+                                           std::span<const std::string> except) {
+  std::lock_guard lock(state.mutex);
+  std::vector<std::string> paths;
+  if (!state.results || state.results->groups.empty()) return paths;
+  const ScanResults& results = *state.results;
+  PathMaker maker(*results.files);
+  for (const auto& group : results.groups) {
+    if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
     for (std::size_t i = 1; i < group.files.size(); ++i) {
-      paths.push_back(results.path(group.files[i]));
+      std::string path = maker.path(group.files[i]);
+      if (!std::binary_search(except.begin(), except.end(), path)) paths.push_back(std::move(path));
     }
   }
   return paths;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/file_category.hpp"
@@ -35,8 +37,41 @@ ScanSummary get_scan_summary(ScannerState& state, FileTypeFilter filter);
 std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t page,
                                           std::uint64_t page_size, FileTypeFilter filter);
 
+// A page whose paths are split at their last separator: each folder's text once, and each
+// file as the number of its folder and its name. The tens of thousands of paths of a page of
+// large groups share a few thousand folders, so the page's reply is a third as long.
+struct FolderedGroup {
+  std::string hash_or_name;
+  std::uint64_t file_size = 0;
+  std::uint64_t total_wasted_size = 0;
+  std::string sizeStr;
+  std::vector<std::uint32_t> folders;   // per file, its folder in FolderedPage::folders
+  std::vector<std::string_view> names;  // per file, its name, held by FolderedPage::files
+};
+
+struct FolderedPage {
+  std::shared_ptr<const ScannedFiles> files;  // keeps the names alive
+  // Each ends with the separator that joins a name to it: a file's path is its folder's
+  // text followed by its name.
+  std::vector<std::string> folders;
+  std::vector<FolderedGroup> groups;
+};
+
+// The groups of get_scan_page, in that form.
+FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
+                                     std::uint64_t page_size, FileTypeFilter filter);
+
 // Every path but the first of each passing group, group by group in store order.
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter);
+
+// How many paths get_all_duplicates would give, without making them.
+std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter);
+
+// The paths of get_all_duplicates for `filter`, less those in `except` (a sorted list), in
+// the same order. The page holds a selection of every duplicate in this form rather than as
+// the paths themselves.
+std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
+                                           std::span<const std::string> except);
 
 void cancel_scan(CancelFlag& flag);
 

@@ -102,11 +102,11 @@ async function startScan(s, mode) {
 
 /** Starts a scan and waits until its results and selection are on screen. */
 async function scanToEnd(s, mode) {
-  const completions = s.requests("get_all_duplicates").length;
+  const completions = s.requests("count_duplicates").length;
   await startScan(s, mode);
   await button(s, "Start Scan").waitFor({ timeout: 60_000 });
-  // The selection of every duplicate is the last thing a finished scan asks for.
-  while (s.requests("get_all_duplicates").length === completions) await s.page.waitForTimeout(50);
+  // A finished scan asks for its summary, its page and the count of every duplicate together.
+  while (s.requests("count_duplicates").length === completions) await s.page.waitForTimeout(50);
   await s.settled();
 }
 
@@ -208,7 +208,7 @@ treeTest(
     await s.page.getByText("55 duplicate groups identified.").waitFor();
     await s.page.getByText("Page 1 of 2").waitFor();
     await s.settled();
-    assert.equal(s.requests("get_scan_page").at(-1).answer.value.length, 50);
+    assert.equal(s.requests("get_scan_page_by_folder").at(-1).answer.value.groups.length, 50);
     // Only the cards in view are drawn; scrolling to the end draws the page's last one.
     const drawn = (await shownGroups(s, root)).map((group) => group.title);
     assert.ok(drawn.length < 50 && drawn[0] === "Group 1", drawn.join());
@@ -229,7 +229,7 @@ treeTest(
       second.map((group) => [group.title, [...group.files].sort()]),
       [4, 3, 2, 1, 0].map((i, k) => [`Group ${51 + k}`, [`left/a${i}.bin`, `right/b${i}.bin`]]),
     );
-    assert.deepEqual(s.requests("get_scan_page").at(-1).args, { page: 2, pageSize: 50, fileTypes: ["all"] });
+    assert.deepEqual(s.requests("get_scan_page_by_folder").at(-1).args, { page: 2, pageSize: 50, fileTypes: ["all"] });
     // The new page comes with its own preselection only.
     assert.equal(await s.page.getByRole("checkbox", { checked: true }).count(), 5);
     assert.ok(await button(s, "Next").isDisabled());

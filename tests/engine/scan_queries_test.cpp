@@ -62,6 +62,23 @@ TEST(ScanQueries, SummaryAndSelectionCountOnlyPassingGroups) {
   EXPECT_EQ(get_scan_summary(state, {}), (ScanSummary{4608, "4.5 KB", 3}));
   EXPECT_EQ(get_all_duplicates(state, images),
             (std::vector<std::string>{"/copy1", "/copy2", "/copy1"}));
+  EXPECT_EQ(count_duplicates(state, images), 3u);
+  EXPECT_EQ(count_duplicates(state, kAll), 4u);
+}
+
+TEST(ScanQueries, DuplicatesExceptKeepsTheOrderOfEveryDuplicateLessTheGivenPaths) {
+  ScannerState state;
+  EXPECT_EQ(count_duplicates(state, kAll), 0u);
+  EXPECT_TRUE(duplicates_except(state, kAll, {}).empty());
+  state.results = ScanResults::from_records({{"h1", 1, 2, "x", {"/a.jpg", "/a2.jpg", "/a3.jpg"}, {}},
+                                             {"h2", 1, 1, "x", {"/b.txt", "/b2.txt"}, {}},
+                                             {"h3", 1, 1, "x", {"/c.png", "/c2.png"}, {}}});
+  const std::vector<std::string> images = {"Images"};
+  // Sorted, as the caller passes them; a first file or an unknown path takes nothing away.
+  const std::vector<std::string> except = {"/a.jpg", "/a3.jpg", "/nowhere"};
+  EXPECT_EQ(duplicates_except(state, images, except),
+            (std::vector<std::string>{"/a2.jpg", "/c2.png"}));
+  EXPECT_EQ(duplicates_except(state, kAll, {}), get_all_duplicates(state, kAll));
 }
 
 TEST(ScanQueries, PagesCountFromOneWithoutOverflow) {
@@ -91,6 +108,40 @@ TEST(ScanQueries, CancelSetsTheFlagAndLeavesTheStore) {
   CancelFlag flag;
   cancel_scan(flag);
   EXPECT_TRUE(flag.value.load());
+}
+
+}  // namespace
+}  // namespace pairloom::engine
+
+namespace pairloom::engine {
+namespace {
+
+TEST(ScanQueries, APageByFolderJoinsBackIntoThePathsOfThePage) {
+  ScannerState state;
+  EXPECT_TRUE(get_scan_page_by_folder(state, 1, 50, kAll).groups.empty());
+  std::vector<DuplicateGroup> stored;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    stored.push_back({"h" + n, 1, 2, "x", {"/a/" + n + ".jpg", "/b/c/" + n + ".jpg", "/" + n + ".jpg"}, {}});
+  }
+  state.results = ScanResults::from_records(std::move(stored));
+  for (const std::uint64_t page : {1u, 2u}) {
+    const auto plain = get_scan_page(state, page, 50, kAll);
+    const auto foldered = get_scan_page_by_folder(state, page, 50, kAll);
+    ASSERT_EQ(foldered.groups.size(), plain.size());
+    for (std::size_t g = 0; g < plain.size(); ++g) {
+      const auto& group = foldered.groups[g];
+      EXPECT_EQ(group.hash_or_name, plain[g].hash_or_name);
+      std::vector<std::string> joined;
+      for (std::size_t f = 0; f < group.names.size(); ++f) {
+        joined.push_back(foldered.folders.at(group.folders[f]) + std::string(group.names[f]));
+      }
+      EXPECT_EQ(joined, plain[g].files);
+    }
+    // Each folder once, however many files it holds.
+    EXPECT_EQ(foldered.folders, (std::vector<std::string>{"/a/", "/b/c/", "/"}));
+  }
+  EXPECT_TRUE(get_scan_page_by_folder(state, 3, 50, kAll).groups.empty());
 }
 
 }  // namespace

@@ -166,9 +166,9 @@ void DesktopApplication::window_destroyed(const std::string& label) {
 }
 
 void DesktopApplication::deliver(const std::string& label, std::string message) {
-  post_to_ui([self = weak_from_this(), label, message = std::move(message)] {
+  post_to_ui([self = weak_from_this(), label, message = std::move(message)]() mutable {
     if (const auto app = self.lock()) {
-      if (ShellWindow* window = app->find_window(label)) window->deliver(message);
+      if (ShellWindow* window = app->find_window(label)) window->deliver(std::move(message));
     }
   });
 }

@@ -69,9 +69,9 @@ std::string receive_function_body() {
          " if (channel && typeof channel.receive === \"function\") channel.receive(text);";
 }
 
-std::string receive_argument(std::string_view message) {
+std::string receive_argument(std::string message) {
   if (g_utf8_validate_len(message.data(), static_cast<gssize>(message.size()), nullptr)) {
-    return std::string(message);
+    return message;
   }
   gchar* valid = g_utf8_make_valid(message.data(), static_cast<gssize>(message.size()));
   std::string text(valid);

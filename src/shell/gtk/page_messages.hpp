@@ -30,8 +30,9 @@ std::string event_message(std::string_view event, std::string_view payload_json)
 // in a script: an answer can be megabytes long, and the page would first parse it as script.
 std::string receive_function_body();
 
-// The argument for receive_function_body: the message as text, invalid UTF-8 made valid.
-std::string receive_argument(std::string_view message);
+// The argument for receive_function_body: the message as text, invalid UTF-8 made valid. A
+// valid message is moved, not copied: an answer can be megabytes long.
+std::string receive_argument(std::string message);
 
 // A JSON string literal for any text; invalid UTF-8 becomes U+FFFD.
 std::string quote(std::string_view text);

@@ -1,5 +1,10 @@
 #include "shell/gtk/shell_window.hpp"
 
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+
 #include "shell/gtk/desktop_application.hpp"
 #include "shell/gtk/first_frame.hpp"
 #include "shell/gtk/page_messages.hpp"
@@ -9,6 +14,16 @@ namespace {
 
 // A page that has not reported its first frame by then is shown as it is.
 constexpr guint kFirstFrameWaitMs = 3000;
+
+// A message this long leaves free room in the heap that the system gets back only on request.
+constexpr std::size_t kTrimAfterBytes = 1 << 20;
+
+void release_text(gpointer text) {
+  std::unique_ptr<std::string> owned(static_cast<std::string*>(text));
+  const bool long_text = owned->size() >= kTrimAfterBytes;
+  owned.reset();
+  if (long_text) malloc_trim(0);
+}
 
 // Makes the window's backdrop, which the display shows from the moment it maps the window
 // until the program has drawn, a copy of the page as painted offscreen.
@@ -178,14 +193,21 @@ void ShellWindow::load_page() {
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
-void ShellWindow::deliver(const std::string& message) {
+void ShellWindow::deliver(std::string message) {
   if (view_ == nullptr) return;
   // An argument rather than a script: the page would parse a long answer as script first.
   static const std::string body = receive_function_body();
-  const std::string text = receive_argument(message);
+  // The text goes to WebKit without a copy: the bytes own it until WebKit lets go of them. A
+  // string's serialised form ends with its NUL, which std::string keeps after its size.
+  auto text = std::make_unique<std::string>(receive_argument(std::move(message)));
+  const char* data = text->c_str();
+  const std::size_t size = text->size() + 1;
+  GBytes* bytes = g_bytes_new_with_free_func(data, size, release_text, text.release());
+  GVariant* argument = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
+  g_bytes_unref(bytes);
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "text", g_variant_new_string(text.c_str()));
+  g_variant_dict_insert_value(&arguments, "text", argument);
   webkit_web_view_call_async_javascript_function(
       view_, body.c_str(), static_cast<gssize>(body.size()), g_variant_dict_end(&arguments),
       nullptr, nullptr, nullptr, nullptr, nullptr);

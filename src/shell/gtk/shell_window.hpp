@@ -38,7 +38,7 @@ class ShellWindow {
   config::ExecutionContext page_context() const;
 
   void load_page();
-  void deliver(const std::string& message);
+  void deliver(std::string message);
 
   void show();
   void focus();

@@ -19,24 +19,36 @@ const requests: [string, () => Promise<unknown>, string, Record<string, unknown>
   ],
   ["cancelScan", () => commands.cancelScan(), "cancel_scan", {}],
   ["getScanSummary", () => commands.getScanSummary(["all"]), "get_scan_summary", { fileTypes: ["all"] }],
-  [
-    "getScanPage",
-    () => commands.getScanPage(2, 50, ["all"]),
-    "get_scan_page",
-    { page: 2, pageSize: 50, fileTypes: ["all"] },
-  ],
   ["getAllDuplicates", () => commands.getAllDuplicates(["Audio"]), "get_all_duplicates", { fileTypes: ["Audio"] }],
+  ["countDuplicates", () => commands.countDuplicates(["Audio"]), "count_duplicates", { fileTypes: ["Audio"] }],
   [
     "handleDuplicates (move)",
-    () => commands.handleDuplicates(["/a/x"], "move", "/backup", ["all"]),
+    () => commands.handleDuplicates({ paths: ["/a/x"] }, "move", "/backup", ["all"]),
     "handle_duplicates",
     { paths: ["/a/x"], action: "move", destDir: "/backup", fileTypes: ["all"] },
   ],
   [
     "handleDuplicates (trash)",
-    () => commands.handleDuplicates(["/a/x"], "trash", null, ["all"]),
+    () => commands.handleDuplicates({ paths: ["/a/x"] }, "trash", null, ["all"]),
     "handle_duplicates",
     { paths: ["/a/x"], action: "trash", destDir: null, fileTypes: ["all"] },
+  ],
+  [
+    "handleDuplicates (compact selection)",
+    () =>
+      commands.handleDuplicates(
+        { selection: { fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] } },
+        "delete",
+        null,
+        ["Images"],
+      ),
+    "handle_duplicates",
+    {
+      selection: { fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] },
+      action: "delete",
+      destDir: null,
+      fileTypes: ["Images"],
+    },
   ],
   ["scanJunk", () => commands.scanJunk(["/tmp/keep"]), "scan_junk", { exclusions: ["/tmp/keep"] }],
   ["cleanJunkFiles", () => commands.cleanJunkFiles([]), "clean_junk_files", { exclusions: [] }],
@@ -68,4 +80,19 @@ it.each(requests)("%s sends %s with the host's argument keys", async (_name, cal
 
   host.answer(host.sent[0].id, "reply");
   await expect(reply).resolves.toBe("reply");
+});
+
+it("asks for a page folder by folder and joins each file from its folder's text and its name", async () => {
+  const host = installFakeHost();
+  const page = commands.getScanPage(2, 50, ["all"]);
+  expect(host.sent).toEqual([
+    { id: expect.any(Number), cmd: "get_scan_page_by_folder", args: { page: 2, pageSize: 50, fileTypes: ["all"] } },
+  ]);
+  host.answer(host.sent[0].id, {
+    folders: ["/d/", "/"],
+    groups: [{ hash_or_name: "h", file_size: 1, total_wasted_size: 2, sizeStr: "2 B", folders: [1, 0, 0], names: ["a", "b", "a"] }],
+  });
+  expect(await page).toEqual([
+    { hash_or_name: "h", file_size: 1, total_wasted_size: 2, sizeStr: "2 B", files: ["/a", "/d/b", "/d/a"] },
+  ]);
 });

@@ -8,9 +8,11 @@ import type {
   DuplicateGroup,
   FileProperties,
   FileTypeFilter,
+  FolderedPage,
   JunkReport,
   ScanMode,
   ScanSummary,
+  SelectedFiles,
 } from "./types";
 
 export function getDisks(): Promise<DiskInfo[]> {
@@ -39,13 +41,24 @@ export function getScanSummary(fileTypes: FileTypeFilter): Promise<ScanSummary> 
   return invoke("get_scan_summary", { fileTypes });
 }
 
-/** Pages count from 1. */
-export function getScanPage(
+/**
+ * Pages count from 1. The page comes with each folder's text once, a third as long as the
+ * paths written out on a page of large groups, and is joined back into paths here.
+ */
+export async function getScanPage(
   page: number,
   pageSize: number,
   fileTypes: FileTypeFilter,
 ): Promise<DuplicateGroup[]> {
-  return invoke("get_scan_page", { page, pageSize, fileTypes });
+  const foldered = await invoke<FolderedPage>("get_scan_page_by_folder", { page, pageSize, fileTypes });
+  return unfold(foldered);
+}
+
+export function unfold({ folders, groups }: FolderedPage): DuplicateGroup[] {
+  return groups.map(({ folders: fileFolders, names, ...group }) => ({
+    ...group,
+    files: names.map((name, index) => folders[fileFolders[index]] + name),
+  }));
 }
 
 /** Every path but the first of each group that passes the filter. */
@@ -53,14 +66,19 @@ export function getAllDuplicates(fileTypes: FileTypeFilter): Promise<string[]> {
   return invoke("get_all_duplicates", { fileTypes });
 }
 
+/** How many paths getAllDuplicates would give. */
+export function countDuplicates(fileTypes: FileTypeFilter): Promise<number> {
+  return invoke("count_duplicates", { fileTypes });
+}
+
 /** `destDir` is used by "move" only; pass null otherwise. */
 export function handleDuplicates(
-  paths: readonly string[],
+  files: SelectedFiles,
   action: DuplicateAction,
   destDir: string | null,
   fileTypes: FileTypeFilter,
 ): Promise<ActionSummary> {
-  return invoke("handle_duplicates", { paths, action, destDir, fileTypes });
+  return invoke("handle_duplicates", { ...files, action, destDir, fileTypes });
 }
 
 export function scanJunk(exclusions: readonly string[]): Promise<JunkReport> {

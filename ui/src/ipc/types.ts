@@ -59,6 +59,15 @@ export interface DuplicateGroup {
   files: string[];
 }
 
+/**
+ * A page of groups as get_scan_page_by_folder carries it: each file is a folder's text (which
+ * ends with its separator) followed by the file's name.
+ */
+export interface FolderedPage {
+  folders: string[];
+  groups: (Omit<DuplicateGroup, "files"> & { folders: number[]; names: string[] })[];
+}
+
 export interface ScanSummary {
   totalWastedBytes: number;
   totalWastedStr: string;
@@ -98,6 +107,19 @@ export type FileTypeFilter = readonly ("all" | FileCategory)[];
 export type ScanMode = "fast" | "deep";
 
 export type DuplicateAction = "trash" | "move" | "delete";
+
+/**
+ * Every path but the first of each group that passes `fileTypes` (the paths of
+ * get_all_duplicates), less `except`, plus `plus`: the host expands it.
+ */
+export interface CompactSelection {
+  fileTypes: FileTypeFilter;
+  except: readonly string[];
+  plus: readonly string[];
+}
+
+/** The files an action handles: named one by one, or in the compact form. */
+export type SelectedFiles = { paths: readonly string[] } | { selection: CompactSelection };
 
 /** The events a scan pushes to the page; neither carries a payload. */
 export type ScanEvent = "scan_progress" | "scan_complete";

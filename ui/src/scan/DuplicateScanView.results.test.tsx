@@ -4,10 +4,10 @@ import { describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
 import { freshPerTest } from "../test/freshPerTest";
 import {
+  answerResults,
   checkbox,
   checkedPaths,
   disk,
-  duplicatesOf,
   finishScan,
   group,
   groupsNamed,
@@ -165,10 +165,8 @@ describe("drawing only what is in view", () => {
 
     await scrollTo(1500);
     await user.click(screen.getByRole("button", { name: "Images" }));
-    await scan.reply("get_scan_summary", summaryOf(120));
-    await scan.reply("get_scan_page", groupsNamed("c", 50, 4));
+    await answerResults(scan, summaryOf(120), groupsNamed("c", 50, 4), 150);
     expect(scroller().scrollTop).toBe(0);
-    await scan.reply("get_all_duplicates", []);
 
     await scrollTo(1500);
     await user.click(checkbox("/data/c10/copy2.jpg"));
@@ -225,8 +223,8 @@ describe("the selection", () => {
     await user.click(screen.getByRole("button", { name: "Deselect All" }));
 
     await user.click(screen.getByRole("button", { name: "Select All" }));
-    const elsewhere = ["/data/z/copy2.jpg", "/data/y/copy2.jpg"];
-    expect(await scan.reply("get_all_duplicates", ["/data/a/copy2.jpg", ...elsewhere])).toEqual({ fileTypes: ["all"] });
+    // Three copies in all, two of them on other pages.
+    expect(await scan.reply("count_duplicates", 3)).toEqual({ fileTypes: ["all"] });
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
 
     await chooseAction("Permanent Delete");
@@ -234,12 +232,25 @@ describe("the selection", () => {
     expect(screen.getByRole("alertdialog", { name: "Permanently Delete Files?" })).toHaveTextContent(
       "You are about to permanently delete 3 files. This action cannot be undone and files will not be sent to the Bin.",
     );
+    // The host expands the selection of every copy, less what was unchecked, plus what was checked.
+    await user.click(screen.getByRole("button", { name: "Cancel" }));
+    await user.click(checkbox("/data/a/copy2.jpg"));
+    await user.click(checkbox("/data/a/copy1.jpg"));
+    await user.click(removeButton());
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 3 files");
+    await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
+    expect(scan.argsOf("handle_duplicates")).toEqual({
+      selection: { fileTypes: ["all"], except: ["/data/a/copy2.jpg"], plus: ["/data/a/copy1.jpg"] },
+      action: "delete",
+      destDir: null,
+      fileTypes: ["all"],
+    });
   });
 
   it("moving to another page drops the selection at once and takes the new page's preselection", async () => {
     const user = userEvent.setup();
     renderScanView();
-    await finishScan(scan, [group("a", 3)], 60, ["/data/a/copy2.jpg", "/data/a/copy3.jpg", "/data/b/copy2.jpg"]);
+    await finishScan(scan, [group("a", 3)], 60, 3);
 
     await user.click(screen.getByRole("button", { name: "Next" }));
     expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
@@ -282,7 +293,7 @@ describe("paging", () => {
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     await user.click(screen.getByRole("button", { name: "Previous" }));
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
-    expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
+    expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page_by_folder").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
   });
 
   it("goToPage ignores pages outside 1 to the page count", async () => {
@@ -297,7 +308,7 @@ describe("paging", () => {
     act(() => result.current.goToPage(3));
     expect(result.current.currentPage).toBe(3);
     expect(result.current.currentPageRef.current).toBe(3);
-    expect(scan.host.request("get_scan_page").args).toMatchObject({ page: 3 });
+    expect(scan.host.request("get_scan_page_by_folder").args).toMatchObject({ page: 3 });
   });
 });
 
@@ -313,7 +324,7 @@ describe("removing the selected files", () => {
     expect(removeButton()).toHaveTextContent("Processing...");
     expect(removeButton()).toBeDisabled();
     expect(await scan.reply("handle_duplicates", summaryOf(1))).toEqual({
-      paths: ["/data/a/copy2.jpg", "/data/a/copy3.jpg", "/data/b/copy2.jpg"],
+      selection: { fileTypes: ["all"], except: [], plus: [] },
       action: "trash",
       destDir: null,
       fileTypes: ["all"],
@@ -350,7 +361,7 @@ describe("removing the selected files", () => {
     await scan.reply("dialog.open", "/backup");
     expect(screen.getByRole("dialog", { name: "Moving to Folder..." })).toBeInTheDocument();
     expect(await scan.reply("handle_duplicates", summaryOf(0))).toEqual({
-      paths: ["/data/a/copy2.jpg"],
+      selection: { fileTypes: ["all"], except: [], plus: [] },
       action: "move",
       destDir: "/backup",
       fileTypes: ["all"],
@@ -389,9 +400,8 @@ describe("removing the selected files", () => {
     await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
     expect(screen.queryByRole("alertdialog")).not.toBeInTheDocument();
     expect(screen.getByRole("dialog", { name: "Permanently Deleting..." })).toBeInTheDocument();
-    const { paths, ...rest } = scan.argsOf("handle_duplicates");
-    expect((paths as string[]).toSorted()).toEqual(["/data/a/copy1.jpg", "/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
-    expect(rest).toEqual({
+    expect(scan.argsOf("handle_duplicates")).toEqual({
+      selection: { fileTypes: ["all"], except: [], plus: ["/data/a/copy1.jpg"] },
       action: "delete",
       destDir: null,
       fileTypes: ["all"],
@@ -546,7 +556,7 @@ describe("removing the selected files", () => {
     await user.click(screen.getByRole("button", { name: "Done" }));
 
     await user.click(screen.getByRole("button", { name: "Select All" }));
-    await scan.reply("get_all_duplicates", ["/data/b/copy2.jpg"]);
+    await scan.reply("count_duplicates", 1);
     await user.click(removeButton());
     await scan.reply("handle_duplicates", summaryOf(0));
     expect(await scan.reply("get_scan_page", [])).toMatchObject({ page: 1 });
@@ -575,9 +585,7 @@ describe("removing the selected files", () => {
     renderScanView();
     await finishScan(scan, [group("a")]);
     await user.click(screen.getByRole("button", { name: "Images" }));
-    await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("a")]);
-    await scan.reply("get_all_duplicates", duplicatesOf([group("a")]));
+    await answerResults(scan, summaryOf(1), [group("a")], 1);
     await chooseAction("Move to Folder");
     expect(screen.getByRole("button", { name: "Move to Folder" })).toBeInTheDocument();
 

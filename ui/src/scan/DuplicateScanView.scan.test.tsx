@@ -8,7 +8,6 @@ import {
   checkbox,
   checkedPaths,
   disk,
-  duplicatesOf,
   finishScan,
   group,
   installScanHost,
@@ -242,26 +241,24 @@ describe("following a scan", () => {
     expect(screen.getByRole("heading", { name: "File Types" })).toBeInTheDocument();
   });
 
-  it("on completion leaves the scanning state before asking, then selects the duplicates of every page", async () => {
+  it("on completion leaves the scanning state with the final results, and selects the duplicates of every page", async () => {
     renderScanView();
     await startScan(scan);
     await scan.emit("scan_complete");
-    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
-    // No summary yet: a scan that ends before any progress shows the empty state until it comes.
-    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
-
-    // The host answers a short page for a long list: only the numbers matter here.
-    const page = [group("a")];
-    const everyDuplicate = Array.from({ length: 51 }, (_, i) => `/data/g${i}/copy2.jpg`);
+    // Nothing changes until the final summary, page and count have all come.
+    expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
     await scan.reply("get_scan_summary", summaryOf(51));
-    await scan.reply("get_scan_page", page);
-    expect(await scan.reply("get_all_duplicates", everyDuplicate)).toEqual({ fileTypes: ["all"] });
+    await scan.reply("get_scan_page", [group("a")]);
+    expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
+    // The host answers a short page for a long list: only the numbers matter here.
+    expect(await scan.reply("count_duplicates", 51)).toEqual({ fileTypes: ["all"] });
 
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
     expect(screen.getByRole("heading", { name: /Filter Results/ })).toBeInTheDocument();
     expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
     await userEvent.setup().click(screen.getByRole("button", { name: "Remove" }));
-    // 51 duplicates selected: the one on page 2 included.
-    expect(scan.argsOf("handle_duplicates").paths).toHaveLength(51);
+    // 51 duplicates selected, the one on page 2 included: the host expands them.
+    expect(scan.argsOf("handle_duplicates")).toMatchObject({ selection: { fileTypes: ["all"], except: [], plus: [] } });
   });
 
   /** A scan running with 120 groups so far, followed to `page`, then filtered to images. */
@@ -296,7 +293,7 @@ describe("following a scan", () => {
     await scan.emit("scan_complete");
     expect(await scan.reply("get_scan_summary", summaryOf(70))).toEqual({ fileTypes: ["Images"] });
     expect(await scan.reply("get_scan_page", [group("i")])).toMatchObject({ page: 2, fileTypes: ["Images"] });
-    expect(await scan.reply("get_all_duplicates", [])).toEqual({ fileTypes: ["Images"] });
+    expect(await scan.reply("count_duplicates", 1)).toEqual({ fileTypes: ["Images"] });
   });
 
   it.each([
@@ -308,6 +305,9 @@ describe("following a scan", () => {
 
     await scan.emit(event);
     await scan.reply("get_scan_summary", summaryOf(groups));
+    // The page asked for with the summary lies past the narrowed list's end.
+    expect(await scan.reply("get_scan_page", [])).toMatchObject({ page: 3 });
+    if (event === "scan_complete") await scan.reply("count_duplicates", 0);
     expect(await scan.reply("get_scan_page", groups === 0 ? [] : [group("j")])).toMatchObject({ page });
     if (groups === 0) expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
     else if (page > 1) expect(screen.getByText(`Page ${page} of ${page}`)).toBeInTheDocument();
@@ -336,10 +336,12 @@ describe("following a scan", () => {
     await scan.emit("scan_progress");
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
+    await scan.reply("get_scan_page", [group("stale")]);
     await scan.reply("get_scan_summary", summaryOf(2));
     await scan.reply("get_scan_page", [group("a"), group("b")]);
-    await scan.reply("get_all_duplicates", duplicatesOf([group("a"), group("b")]));
+    await scan.reply("count_duplicates", 2);
     expect(scan.waiting("get_scan_page")).toBe(0);
+    expect(screen.queryByText("/data/stale/copy1.jpg")).not.toBeInTheDocument();
     expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
     expect(screen.getAllByRole("checkbox", { checked: true })).toHaveLength(2);
   });
@@ -372,7 +374,7 @@ describe("following a scan", () => {
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
     await scan.reply("get_scan_page", [group("a")]);
-    await scan.reply("get_all_duplicates", duplicatesOf([group("a")]));
+    await scan.reply("count_duplicates", 1);
     expect(screen.getByText("Group 1")).toBeInTheDocument();
     expect(checkbox("/data/a/copy2.jpg")).toBeChecked();
   });
@@ -394,7 +396,7 @@ describe("following a scan", () => {
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
     await scan.reply("get_scan_page", [group("a")]);
-    await scan.reply("get_all_duplicates", duplicatesOf([group("a")]));
+    await scan.reply("count_duplicates", 1);
     expect(document.body.textContent).toBe("");
 
     view.rerenderWith({ isOpen: true, initialPath: null });
@@ -419,13 +421,15 @@ describe("changing the filter after a scan", () => {
       pageSize: 50,
       fileTypes: ["Images"],
     });
-    // Emptied until every passing duplicate arrives.
-    expect(checkedPaths()).toEqual([]);
-    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
-    const everyDuplicate = [...duplicatesOf([group("i1"), group("i2")]), "/data/i3/copy2.jpg"];
-    expect(await scan.reply("get_all_duplicates", everyDuplicate)).toEqual({ fileTypes: ["Images"] });
+    // The old header, page and checks stay until all three answers have come, then change together.
+    expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
+    expect(checkedPaths()).toEqual(["/data/h/copy2.jpg"]);
+    expect(await scan.reply("count_duplicates", 3)).toEqual({ fileTypes: ["Images"] });
     expect(checkedPaths()).toEqual(["/data/i1/copy2.jpg", "/data/i2/copy2.jpg"]);
+    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
     expect(screen.getByText("60 duplicate groups identified.")).toBeInTheDocument();
+    await userEvent.setup().click(screen.getByRole("button", { name: "Remove" }));
+    expect(scan.argsOf("handle_duplicates")).toMatchObject({ selection: { fileTypes: ["Images"] } });
   });
 
   it("refreshes again when ALL FILES is pressed while already on", async () => {
@@ -444,11 +448,13 @@ describe("changing the filter after a scan", () => {
     await user.click(screen.getByRole("button", { name: "Videos" }));
     await scan.reply("get_scan_summary", summaryOf(0));
     await scan.fail("get_scan_page", "store busy");
+    await scan.reply("count_duplicates", 0);
 
+    // The header, the page and the checks stay together as they were.
     expect(error).toHaveBeenCalledWith("Failed to refetch summary with filter:", "store busy");
-    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.getByText("1 duplicate groups identified.")).toBeInTheDocument();
     expect(screen.queryByText(/Failed to fetch page/)).not.toBeInTheDocument();
-    expect(scan.waiting("get_all_duplicates")).toBe(0);
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
   });
 });
 
@@ -459,8 +465,8 @@ describe("failures while following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.fail("get_scan_summary", "lock poisoned");
+    await scan.reply("get_scan_page", [group("a")]);
     expect(error).toHaveBeenCalledWith("Failed to fetch live summary:", "lock poisoned");
-    expect(scan.waiting("get_scan_page")).toBe(0);
     expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
   });
 
@@ -470,9 +476,11 @@ describe("failures while following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_complete");
     await scan.fail("get_scan_summary", "lock poisoned");
+    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("count_duplicates", 1);
     expect(error).not.toHaveBeenCalled();
-    expect(scan.waiting("get_scan_page")).toBe(0);
     expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
   });
 
   it("logs a failed stop and stays in the scanning state", async () => {
@@ -509,7 +517,7 @@ describe("failures while following a scan", () => {
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
     await scan.reply("get_scan_page", [group("a", 3)]);
-    await scan.fail("get_all_duplicates", "out of memory");
+    await scan.fail("count_duplicates", "out of memory");
     expect(error).toHaveBeenCalledWith("Failed to fetch all duplicates:", "out of memory");
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
   });

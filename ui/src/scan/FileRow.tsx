@@ -2,7 +2,8 @@ import { ExternalLink, File, Info } from "lucide-react";
 import { memo } from "react";
 
 export interface FileRowHandlers {
-  onToggle(path: string, checked: boolean): void;
+  /** `isCopy`: the path is not the first of its group. */
+  onToggle(path: string, checked: boolean, isCopy: boolean): void;
   onReveal(path: string): void;
   onShowProperties(path: string): void;
 }
@@ -10,6 +11,7 @@ export interface FileRowHandlers {
 interface FileRowProps extends FileRowHandlers {
   path: string;
   checked: boolean;
+  isCopy: boolean;
   /** The group's last row has no line below it. */
   isLast: boolean;
 }
@@ -20,6 +22,7 @@ const iconButton =
 export const FileRow = memo(function FileRow({
   path,
   checked,
+  isCopy,
   isLast,
   onToggle,
   onReveal,
@@ -38,7 +41,7 @@ export const FileRow = memo(function FileRow({
         <input
           type="checkbox"
           checked={checked}
-          onChange={(event) => onToggle(path, event.target.checked)}
+          onChange={(event) => onToggle(path, event.target.checked, isCopy)}
           className="mr-3 h-3 w-3 shrink-0"
         />
         <File size={12} aria-hidden="true" className="mr-2 shrink-0 text-gray-400 group-hover:text-mac-blue" />

@@ -64,7 +64,8 @@ function GroupCardView({ group, number, slice, selection, onKeepOnlyFirst, onCle
             // Keyed by place: scrolling and paging reuse the rows already drawn.
             key={offset}
             path={path}
-            checked={selection.has(path)}
+            checked={selection.has(path, firstRow + offset > 0)}
+            isCopy={firstRow + offset > 0}
             isLast={firstRow + offset === count - 1}
             {...rowHandlers}
           />

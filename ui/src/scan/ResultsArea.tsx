@@ -15,17 +15,18 @@ export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
   const { summary, setSelection, setPropertiesPath } = session;
 
   const toggle = useCallback(
-    (path: string, checked: boolean) => setSelection((selection) => selection.with([[path, checked]])),
+    (path: string, checked: boolean, isCopy: boolean) =>
+      setSelection((selection) => selection.with([[path, checked, isCopy]])),
     [setSelection],
   );
   const keepOnlyFirst = useCallback(
     (group: DuplicateGroup) =>
-      setSelection((selection) => selection.with(group.files.map((path, index) => [path, index > 0] as const))),
+      setSelection((selection) => selection.with(group.files.map((path, index) => [path, index > 0, index > 0] as const))),
     [setSelection],
   );
   const clear = useCallback(
     (group: DuplicateGroup) =>
-      setSelection((selection) => selection.with(group.files.map((path) => [path, false] as const))),
+      setSelection((selection) => selection.with(group.files.map((path, index) => [path, false, index > 0] as const))),
     [setSelection],
   );
   const reveal = useCallback((path: string) => {

@@ -4,6 +4,8 @@ interface ResultsPagerProps {
   onGoToPage(page: number): void;
 }
 
+// The buttons change colour without a fade: the new page is drawn in one frame, and a fading
+// button would keep the pager changing for a while after it.
 export function ResultsPager({ currentPage, pageCount, onGoToPage }: ResultsPagerProps) {
   return (
     <nav
@@ -14,7 +16,7 @@ export function ResultsPager({ currentPage, pageCount, onGoToPage }: ResultsPage
         type="button"
         onClick={() => onGoToPage(currentPage - 1)}
         disabled={currentPage === 1}
-        className="rounded border border-gray-300 bg-white px-3 py-1 text-xs font-medium text-gray-700 transition-colors hover:bg-gray-50 disabled:opacity-50"
+        className="rounded border border-gray-300 bg-white px-3 py-1 text-xs font-medium text-gray-700 hover:bg-gray-50 disabled:opacity-50"
       >
         Previous
       </button>
@@ -25,7 +27,7 @@ export function ResultsPager({ currentPage, pageCount, onGoToPage }: ResultsPage
         type="button"
         onClick={() => onGoToPage(currentPage + 1)}
         disabled={currentPage === pageCount}
-        className="rounded bg-mac-blue px-3 py-1 text-xs font-medium text-white transition-colors hover:bg-mac-blue/90 disabled:opacity-50"
+        className="rounded bg-mac-blue px-3 py-1 text-xs font-medium text-white hover:bg-mac-blue/90 disabled:opacity-50"
       >
         Next
       </button>

@@ -42,16 +42,39 @@ describe("the target label", () => {
 });
 
 describe("SelectionMap", () => {
-  it("answers like a plain map through many changes, folds included", () => {
+  // Groups of four: /p/0 is the first of its group, /p/1-3 its copies, and so on.
+  const paths = Array.from({ length: 400 }, (_, i) => `/p/${i}`);
+  const isCopy = (path: string) => Number(path.slice(3)) % 4 !== 0;
+  const copies = paths.filter(isCopy);
+  const groups = Array.from({ length: 100 }, (_, i) => ({
+    hash_or_name: `h${i}`,
+    file_size: 1,
+    total_wasted_size: 3,
+    sizeStr: "3 B",
+    files: paths.slice(4 * i, 4 * i + 4),
+  }));
+
+  /** The paths an action would handle, with the compact form expanded as the host does. */
+  const selectedPaths = (selection: SelectionMap): string[] => {
+    const files = selection.files();
+    if ("paths" in files) return [...files.paths];
+    const except = new Set(files.selection.except);
+    return [...copies.filter((path) => !except.has(path)), ...files.selection.plus];
+  };
+
+  it.each([
+    ["a set of paths", () => SelectionMap.of(paths.slice(0, 300)), paths.slice(0, 300)],
+    ["every copy", () => SelectionMap.everyCopy(["all"], copies.length), copies],
+    ["every copy of a page", () => SelectionMap.copiesOfGroups(groups), copies],
+  ])("answers like a plain map through many changes, from %s", (_, start, initial) => {
     // A seeded walk of toggles, group edits and re-selections, checked against a plain Map.
     let seed = 7;
     const random = (n: number) => {
       seed = (seed * 1103515245 + 12345) % 2 ** 31;
       return seed % n;
     };
-    const paths = Array.from({ length: 400 }, (_, i) => `/p/${i}`);
-    let model = new Map<string, boolean>(paths.slice(0, 300).map((p) => [p, true]));
-    let selection = SelectionMap.of(paths.slice(0, 300));
+    let model = new Map<string, boolean>(initial.map((p) => [p, true]));
+    let selection = start();
 
     for (let step = 0; step < 3000; step += 1) {
       const kind = random(100);
@@ -60,29 +83,43 @@ describe("SelectionMap", () => {
         model = new Map(chosen.map((p) => [p, true]));
         selection = SelectionMap.of(chosen);
       } else {
-        const changes = Array.from({ length: 1 + random(5) }, () => [paths[random(400)], random(2) === 0] as const);
+        const changes = Array.from({ length: 1 + random(5) }, () => {
+          const path = paths[random(400)];
+          return [path, random(2) === 0, isCopy(path)] as const;
+        });
         for (const [p, flag] of changes) model.set(p, flag);
         const before = selection;
         selection = selection.with(changes);
-        expect(before.count).toBe(before.selectedPaths().length); // older versions stay intact
+        expect(before.count).toBe(selectedPaths(before).length); // older versions stay intact
       }
       const expected = paths.filter((p) => model.get(p) === true);
       expect(selection.count).toBe(expected.length);
       if (step % 50 === 0) {
-        expect(new Set(selection.selectedPaths())).toEqual(new Set(expected));
-        for (const p of paths) expect(selection.has(p)).toBe(model.get(p) === true);
+        expect(new Set(selectedPaths(selection))).toEqual(new Set(expected));
+        for (const p of paths) expect(selection.has(p, isCopy(p))).toBe(model.get(p) === true);
       }
     }
   });
 
   it("counts each path once, however often it is given", () => {
     const selection = SelectionMap.of(["/a", "/a", "/b"]).with([
-      ["/c", true],
-      ["/c", true],
-      ["/a", false],
-      ["/a", false],
+      ["/c", true, true],
+      ["/c", true, true],
+      ["/a", false, true],
+      ["/a", false, true],
     ]);
     expect(selection.count).toBe(2);
-    expect(selection.selectedPaths().sort()).toEqual(["/b", "/c"]);
+    expect(selectedPaths(selection).sort()).toEqual(["/b", "/c"]);
+  });
+
+  it("carries every copy as the filter and the paths changed since, never as the paths", () => {
+    const selection = SelectionMap.everyCopy(["Images"], 1_000_000).with([
+      ["/p/1", false, true],
+      ["/p/0", true, false],
+      ["/p/2", false, true],
+      ["/p/2", true, true],
+    ]);
+    expect(selection.count).toBe(1_000_000);
+    expect(selection.files()).toEqual({ selection: { fileTypes: ["Images"], except: ["/p/1"], plus: ["/p/0"] } });
   });
 });

@@ -4,6 +4,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { DiskInfo, DuplicateGroup, ScanSummary } from "../ipc";
 import { installFakeHost, type SentRequest } from "../test/fakeHost";
+import { foldGroups } from "../test/foldedPages";
 import { DuplicateScanView, type DuplicateScanViewProps } from "./DuplicateScanView";
 
 export function disk(id: string, name = id): DiskInfo {
@@ -26,17 +27,23 @@ export function summaryOf(totalGroups: number, totalWastedStr = `${totalGroups}.
   return { totalWastedBytes: totalGroups * 1024, totalWastedStr, totalGroups };
 }
 
-/** Every path but the first of each group, as the host's select-all answers. */
+/** Every path but the first of each group, as the host's select-all expands it. */
 export function duplicatesOf(groups: readonly DuplicateGroup[]): string[] {
   return groups.flatMap((g) => g.files.slice(1));
 }
 
 export type ScanHost = ReturnType<typeof installScanHost>;
 
+// The page asks for its pages folder by folder; tests speak of them as lists of groups.
+const pageCommand = "get_scan_page_by_folder";
+const sentAs = (cmd: string) => (cmd === "get_scan_page" ? pageCommand : cmd);
+const replyAs = (cmd: string, value: unknown) =>
+  cmd === "get_scan_page" ? foldGroups(value as DuplicateGroup[]) : value;
+
 export function installScanHost() {
   const host = installFakeHost();
   const answered = new Set<number>();
-  const open = (cmd: string) => host.sent.filter((r) => r.cmd === cmd && !answered.has(r.id));
+  const open = (cmd: string) => host.sent.filter((r) => r.cmd === sentAs(cmd) && !answered.has(r.id));
   const oldest = (cmd: string): SentRequest => {
     const request = open(cmd)[0];
     if (!request) throw new Error(`no unanswered ${cmd} request`);
@@ -46,7 +53,8 @@ export function installScanHost() {
   return {
     host,
     /** Program commands sent so far, in order (listen requests left out). */
-    commands: () => host.sent.filter((r) => !r.cmd.startsWith("event.")).map((r) => r.cmd),
+    commands: () =>
+      host.sent.filter((r) => !r.cmd.startsWith("event.")).map((r) => (r.cmd === pageCommand ? "get_scan_page" : r.cmd)),
     /** Arguments of the oldest unanswered request for `cmd`, without answering it. */
     argsOf(cmd: string) {
       const request = open(cmd)[0];
@@ -56,7 +64,7 @@ export function installScanHost() {
     waiting: (cmd: string) => open(cmd).length,
     async reply(cmd: string, value: unknown) {
       const request = oldest(cmd);
-      await act(async () => host.answer(request.id, value));
+      await act(async () => host.answer(request.id, replyAs(cmd, value)));
       return request.args;
     },
     async fail(cmd: string, error: string) {
@@ -101,18 +109,26 @@ export async function startScan(scan: ScanHost, mode: "Fast Scan" | "Deep Scan" 
   await scan.reply("advanced_scan", null);
 }
 
-/** Runs a whole scan to its end with `groups` as the first page of `totalGroups`. */
+/**
+ * Runs a whole scan to its end with `groups` as the first page of `totalGroups`, of which
+ * `copies` are copies (every path but the first of each group).
+ */
 export async function finishScan(
   scan: ScanHost,
   groups: DuplicateGroup[],
   totalGroups = groups.length,
-  everyDuplicate = duplicatesOf(groups),
+  copies = duplicatesOf(groups).length,
 ) {
   await startScan(scan);
   await scan.emit("scan_complete");
-  await scan.reply("get_scan_summary", summaryOf(totalGroups));
+  await answerResults(scan, summaryOf(totalGroups), groups, copies);
+}
+
+/** Answers the summary, the page and the count of copies that the view asks for together. */
+export async function answerResults(scan: ScanHost, summary: ScanSummary, groups: DuplicateGroup[], copies: number) {
+  await scan.reply("get_scan_summary", summary);
   await scan.reply("get_scan_page", groups);
-  await scan.reply("get_all_duplicates", everyDuplicate);
+  await scan.reply("count_duplicates", copies);
 }
 
 export function groupsNamed(prefix: string, count: number, files = 2): DuplicateGroup[] {

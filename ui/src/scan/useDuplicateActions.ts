@@ -1,7 +1,7 @@
 // Carrying out the chosen action on the selected files: the folder picker for
 // a move, the confirmation for a permanent delete, the command, and the page
 // reload that follows.
-import { handleDuplicates, pickFolder, type DuplicateAction } from "../ipc";
+import { handleDuplicates, pickFolder, type DuplicateAction, type SelectedFiles } from "../ipc";
 import { actionChoice, unhandledFiles, unhandledText } from "./actions";
 import { errorText } from "./errorText";
 import { SelectionMap } from "./selection";
@@ -22,7 +22,7 @@ export function useDuplicateActions(session: ScanSession) {
     setDeleteConfirmOpen,
   } = session;
 
-  const performAction = async (action: DuplicateAction, paths: readonly string[]) => {
+  const performAction = async (action: DuplicateAction, files: SelectedFiles) => {
     let destination: string | null = null;
     if (action === "move") {
       try {
@@ -38,7 +38,7 @@ export function useDuplicateActions(session: ScanSession) {
     setActionProgress({ isOpen: true, status: "processing", message: actionChoice(action).progressText });
     let summary;
     try {
-      summary = await handleDuplicates(paths, action, destination, typeFilterRef.current);
+      summary = await handleDuplicates(files, action, destination, typeFilterRef.current);
     } catch (error) {
       console.error("Action failed:", error);
       setActionProgress({ isOpen: true, status: "failed", message: errorText(error) });
@@ -58,18 +58,17 @@ export function useDuplicateActions(session: ScanSession) {
   };
 
   const removeSelected = () => {
-    const paths = selection.selectedPaths();
-    if (paths.length === 0) return;
+    if (selection.count === 0) return;
     if (chosenAction === "delete") {
       setDeleteConfirmOpen(true);
       return;
     }
-    void performAction(chosenAction, paths);
+    void performAction(chosenAction, selection.files());
   };
 
   const confirmDelete = () => {
     setDeleteConfirmOpen(false);
-    void performAction("delete", selection.selectedPaths());
+    void performAction("delete", selection.files());
   };
 
   return { performAction, removeSelected, confirmDelete };

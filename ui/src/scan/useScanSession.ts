@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import {
   advancedScan,
   cancelScan,
-  getAllDuplicates,
+  countDuplicates,
   getScanPage,
   getScanSummary,
   listen,
@@ -50,7 +50,16 @@ export function pageCountFor(summary: ScanSummary): number {
 
 /** Every file but the first of each group is checked when a page arrives. */
 function preselection(groups: readonly DuplicateGroup[]): SelectionMap {
-  return SelectionMap.of(groups.flatMap((group) => group.files.slice(1)));
+  return SelectionMap.copiesOfGroups(groups);
+}
+
+interface ShowOptions {
+  /** Asked once everything has arrived: whether it is still wanted. */
+  isCurrent(): boolean;
+  /** Runs in the same render as the results shown. */
+  beforeShowing?(): void;
+  /** A page that fails shows nothing at all, rather than the rest with a page error. */
+  pageRequired?: boolean;
 }
 
 export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps) {
@@ -98,6 +107,18 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     [goToPageNumber],
   );
 
+  /** Shows a page that has come, with its preselection, or the error of one that failed. */
+  const showPage = useCallback((reply: PromiseSettledResult<DuplicateGroup[]>) => {
+    if (reply.status === "fulfilled") {
+      setPageGroups(reply.value);
+      setSelection(preselection(reply.value));
+      setPageError("");
+    } else {
+      console.error("Failed to fetch page", reply.reason);
+      setPageError(`Failed to fetch page: ${errorText(reply.reason)}`);
+    }
+  }, []);
+
   /** `isCurrent`, when given, is asked once the page arrives whether it is still wanted. */
   const loadPage = useCallback(async (page: number, isCurrent: () => boolean = () => true) => {
     try {
@@ -114,11 +135,52 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
 
   const selectAllDuplicates = useCallback(async (filter: FileTypeFilter) => {
     try {
-      setSelection(SelectionMap.of(await getAllDuplicates(filter)));
+      setSelection(SelectionMap.everyCopy(filter, await countDuplicates(filter)));
     } catch (error) {
       console.error("Failed to fetch all duplicates:", error);
     }
   }, []);
+
+  /**
+   * The summary, a page and every copy selected, for a filter, asked for together and shown
+   * in one render, so that the header, the list and the checks never disagree. Throws, having
+   * shown nothing, when the summary fails (or the page, with `pageRequired`).
+   */
+  const showResults = useCallback(
+    async (
+      filter: FileTypeFilter,
+      page: number,
+      { isCurrent, beforeShowing = () => {}, pageRequired = false }: ShowOptions,
+    ) => {
+      const [summaryReply, pageReply, copiesReply] = await Promise.allSettled([
+        getScanSummary(filter),
+        getScanPage(page, resultsPageSize, filter),
+        countDuplicates(filter),
+      ]);
+      if (summaryReply.status === "rejected") throw summaryReply.reason;
+      if (pageRequired && pageReply.status === "rejected") throw pageReply.reason;
+      const next = summaryReply.value;
+      // The list shrank below the page asked for: its last page instead.
+      const lastPage = Math.max(1, pageCountFor(next));
+      let groups: PromiseSettledResult<DuplicateGroup[]> = pageReply;
+      if (page > lastPage) {
+        page = lastPage;
+        groups = await getScanPage(page, resultsPageSize, filter).then(
+          (value) => ({ status: "fulfilled", value }) as const,
+          (reason: unknown) => ({ status: "rejected", reason }) as const,
+        );
+      }
+      if (pageRequired && groups.status === "rejected") throw groups.reason;
+      if (!isCurrent()) return;
+      beforeShowing();
+      applySummary(next);
+      goToPageNumber(page);
+      showPage(groups);
+      if (copiesReply.status === "fulfilled") setSelection(SelectionMap.everyCopy(filter, copiesReply.value));
+      else console.error("Failed to fetch all duplicates:", copiesReply.reason);
+    },
+    [applySummary, goToPageNumber, showPage],
+  );
 
   useEffect(() => {
     // Progress comes faster than a large page is fetched and drawn: one reload runs at a time,
@@ -129,16 +191,24 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     let completions = 0;
     const reload = async () => {
       const completionsAtStart = completions;
-      let live: ScanSummary;
-      try {
-        live = await getScanSummary(typeFilterRef.current);
-      } catch (error) {
-        console.error("Failed to fetch live summary:", error);
+      const filter = typeFilterRef.current;
+      const page = currentPageRef.current;
+      // Both asked at once and shown together: a header never counts groups over an empty list.
+      const [summaryReply, pageReply] = await Promise.allSettled([
+        getScanSummary(filter),
+        getScanPage(page, resultsPageSize, filter),
+      ]);
+      if (completions !== completionsAtStart) return;
+      if (summaryReply.status === "rejected") {
+        console.error("Failed to fetch live summary:", summaryReply.reason);
         return;
       }
-      if (completions !== completionsAtStart) return;
-      applySummary(live);
-      await loadPage(currentPageRef.current, () => completions === completionsAtStart);
+      applySummary(summaryReply.value);
+      if (currentPageRef.current !== page || typeFilterRef.current !== filter) {
+        await loadPage(currentPageRef.current, () => completions === completionsAtStart);
+      } else {
+        showPage(pageReply);
+      }
     };
     const onProgress = async () => {
       if (reloading) {
@@ -158,17 +228,18 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
 
     const onComplete = async () => {
       completions += 1;
+      const completion = completions;
       reloadAgain = false;
-      setIsScanning(false);
-      let final: ScanSummary;
+      // The button turns back to Start Scan with the final results, not over the old ones.
       try {
-        final = await getScanSummary(typeFilterRef.current);
+        await showResults(typeFilterRef.current, currentPageRef.current, {
+          isCurrent: () => completion === completions,
+          beforeShowing: () => setIsScanning(false),
+        });
       } catch {
-        return; // The scan is over either way; the view keeps what it has.
+        // The scan is over either way; the view keeps what it has.
+        if (completion === completions) setIsScanning(false);
       }
-      applySummary(final);
-      await loadPage(currentPageRef.current);
-      await selectAllDuplicates(typeFilterRef.current);
     };
 
     let mounted = true;
@@ -184,7 +255,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       mounted = false;
       for (const stop of stops) stop();
     };
-  }, [applySummary, loadPage, selectAllDuplicates]);
+  }, [applySummary, loadPage, showPage, showResults]);
 
   const startScan = async (mode: ScanMode) => {
     if (targetPath === "") return;
@@ -220,11 +291,8 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     // During a scan the next event picks the new filter up through the reference.
     if (isScanning || summary === null) return;
     try {
-      applySummary(await getScanSummary(next));
-      goToPageNumber(1);
-      setPageGroups(await getScanPage(1, resultsPageSize, next));
-      setSelection(SelectionMap.empty);
-      await selectAllDuplicates(next);
+      // A later change wins over one still on its way.
+      await showResults(next, 1, { isCurrent: () => typeFilterRef.current === next, pageRequired: true });
     } catch (error) {
       console.error("Failed to refetch summary with filter:", error);
     }

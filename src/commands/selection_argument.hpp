@@ -1,0 +1,21 @@
+// The files an action on the results is asked to handle. The page names them either one by
+// one (`paths`) or, when it holds every duplicate of a filter, in a compact form that stays
+// small however many files that is:
+//   "selection": {"fileTypes": [...], "except": [paths], "plus": [paths]}
+// meaning every path but the first of each group passing `fileTypes` (the paths of
+// get_all_duplicates, in its order), less `except`, then `plus` in its own order. The form
+// is expanded here, under the store's lock, into the list an action takes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commands/argument_reader.hpp"
+#include "platform/result.hpp"
+
+namespace pairloom {
+
+// `selection` when the request holds one (not null), else `paths`.
+Result<std::vector<std::string>> requested_paths(const ArgumentReader& args);
+
+}  // namespace pairloom

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "engine/scan_results.hpp"
+#include "invoke_helpers.hpp"
+
+namespace pairloom {
+namespace {
+
+TEST(ScanPageByFolder, NamesEachFolderOnceAndEachFileByItsFolderAndName) {
+  auto app = testing::make_test_app();
+  app->state().get<engine::ScannerState>()->results = engine::ScanResults::from_records(
+      {{"h1", 3, 6, "6 B", {"/d/a \"1\".txt", "/e/a.txt", "/d/b.txt"}, {}},
+       {"h2", 1, 1, "1 B", {"/e/c.png", "/c.png"}, {}}});
+  auto reply = testing::invoke_json(app, "get_scan_page_by_folder",
+                                    R"({"page":1,"pageSize":50,"fileTypes":["all"]})");
+  ASSERT_TRUE(reply && reply->ok);
+  EXPECT_EQ(reply->body,
+            R"({"folders":["/d/","/e/","/"],"groups":[)"
+            R"({"hash_or_name":"h1","file_size":3,"total_wasted_size":6,"sizeStr":"6 B",)"
+            R"("folders":[0,1,0],"names":["a \"1\".txt","a.txt","b.txt"]},)"
+            R"({"hash_or_name":"h2","file_size":1,"total_wasted_size":1,"sizeStr":"1 B",)"
+            R"("folders":[1,2],"names":["c.png","c.png"]}]})");
+
+  reply = testing::invoke_json(app, "get_scan_page_by_folder",
+                               R"({"page":2,"pageSize":50,"fileTypes":["all"]})");
+  ASSERT_TRUE(reply && reply->ok);
+  EXPECT_EQ(reply->body, R"({"folders":[],"groups":[]})");
+}
+
+}  // namespace
+}  // namespace pairloom

@@ -4,12 +4,13 @@ pairloom-headless, and the checks it makes first, beside a parallel read of the 
 those checks compare.
 
 Each run copies TREE aside (the delete is for real), flushes the copy to the disk as a tree
-long in place would be, scans it in deep mode (which also warms the page cache), takes the
-page's Select All (get_all_duplicates: every file but the first of each group), then times
+long in place would be, scans it in deep mode (which also warms the page cache), selects as the
+page does after a scan (every file but the first of each group, sent as the selection's compact
+form, which the host expands), then times
   read:    read_bench over the selected files and the first file of each group, each once
            (after one untimed pass);
-  request: the delete request with an action that touches no file ("none"): decoding the
-           request, finding the paths in the results, and the reply that names every path;
+  request: the delete request with an action that touches no file ("none"): expanding the
+           selection, finding the paths in the results, and the reply that names every path;
   checked: the delete request while every selected file is immutable: every check runs in
            full, then each removal is refused and the reply names every path (timed the
            second time, as the request);
@@ -115,8 +116,9 @@ def one_run(tree, headless, reader, scratch):
         read = reader_ms(reader, compared)
 
         def timed(action):
-            request_id = host.send("handle_duplicates", {"paths": selected, "action": action,
-                                                         "destDir": None, "fileTypes": ["all"]})
+            request_id = host.send("handle_duplicates", {"selection": {"fileTypes": ["all"]},
+                                                         "action": action, "destDir": None,
+                                                         "fileTypes": ["all"]})
             start = time.perf_counter()
             reply = host.answer(request_id)
             return (time.perf_counter() - start) * 1000, reply

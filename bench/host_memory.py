@@ -11,11 +11,11 @@ sampling the process's resident size every 5 ms. Prints one JSON line: the scan'
 the process's peak (VmHWM, MB) at scan_complete, the highest sample over the scan's first
 90 % and over its last 10 % (an end-of-scan spike shows as the second above the first),
 the highest sample in each tenth of the scan (the shape of its memory), and the host's
-resident size before the scan. --read-back then reads every group as
-get_scan_page JSON, pages of 1,000 groups, and adds the peak after it. --all-duplicates then
-asks once for every duplicate path (get_all_duplicates, as the page's Select All and its
-selection after a scan do) and adds the reply's seconds, its path count and the peak after
-it.
+resident size before the scan. --read-back then reads every group as the page does
+(get_scan_page_by_folder), pages of 1,000 groups, and adds the peak after it.
+--all-duplicates then asks once for every duplicate path (get_all_duplicates: the list that
+an action on every copy expands to in the host) and adds the reply's seconds, its path count
+and the peak after it.
 """
 import argparse
 import io
@@ -136,8 +136,8 @@ def main():
         if options.read_back:
             page, groups = 1, 0
             while True:
-                got = host.call("get_scan_page",
-                                {"page": page, "pageSize": 1000, "fileTypes": ["all"]})
+                got = host.call("get_scan_page_by_folder",
+                                {"page": page, "pageSize": 1000, "fileTypes": ["all"]})["groups"]
                 groups += len(got)
                 if len(got) < 1000:
                     break

@@ -29,8 +29,10 @@
 # QUIET_MS and SCAN_QUIET_MS (default 2000 and 2000; 8000 and 15000 on a tree of more than
 # 500,000 files, where the page stops painting for seconds at a time), SHOTS (a folder for
 # screenshots), SCRATCH (where the copies go, on the trees' file system; default a temporary
-# folder), SELECT_ALL and DESELECT_ALL ("X Y" in the window, when the header is laid
-# out otherwise than the defaults).
+# folder), LIMIT_MS (the longest any wait for the window lasts, default 120000), SELECT_ALL and
+# DESELECT_ALL ("X Y" in the window; by default read from the window after each scan).
+# A press that changes nothing within LIMIT_MS is named on standard error: its position in the
+# window has most likely moved.
 set -euo pipefail
 
 if [[ $# -lt 1 ]]; then
@@ -44,7 +46,7 @@ xframes=${XFRAMES:-$here/../build/release/bin/pairloom-test-xframes}
 scan_bench=${SCAN_BENCH:-$here/../build/release/bin/scan_bench}
 headless=${HEADLESS:-$here/../build/release/bin/pairloom-headless}
 runs=${RUNS:-3} nexts=${NEXTS:-4} large_nexts=${LARGE_NEXTS:-2} helps=${HELPS:-0} remove=${REMOVE:-1}
-display=:${DISPLAY_NUMBER:-47}
+display=:${DISPLAY_NUMBER:-47} limit_ms=${LIMIT_MS:-120000}
 for tool in "$program" "$xframes" "$scan_bench" "$headless"; do
   [[ -x $tool ]] || { echo "$tool is missing (build the release preset)" >&2; exit 1; }
 done
@@ -68,14 +70,14 @@ xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-# Where the page puts its buttons and its results in the 800 x 600 window.
+# Where the page puts its buttons and its results in the 800 x 600 window. "Select All" and
+# "Deselect All" follow the group count's text, so they are read from the window (links_band).
 start_scan=(100 542) fast_scan=(295 335) start_scanning=(548 448) next=(757 577)
 resting=(400 12) results_area=222,90,578,510
 help=(610 60) help_close=(727 69) help_topics=60,100,180,200 stop_scan=(30 542)
-read -r -a select_all <<<"${SELECT_ALL:-258 133}"
-read -r -a deselect_all <<<"${DESELECT_ALL:-324 133}"
+select_all=(421 118) deselect_all=(488 118) links_band=(222 111 318 14)
 documents=(58 275) all_files=(110 237)
-action_picker=(590 117) permanent_delete=(567 208) remove_button=(727 117) yes_delete=(529 437)
+action_picker=(617 110) permanent_delete=(594 201) remove_button=(740 110) yes_delete=(529 437)
 # The progress overlay's ring spinner (or its "Done" once the action is over), in mac-blue,
 # which the confirmation has not.
 spinner_area=330,260,140,190 spinner_colour=007aff
@@ -85,29 +87,62 @@ click() { xdotool mousedown 1 mouseup 1; }
 rest() { xdotool mousemove --window "$1" "${resting[@]}"; }  # away from what changes
 press() { point "$@"; click; rest "$1"; }  # press WINDOW X Y
 
-settle() {  # settle WINDOW [change [QUIET_MS]]: waits until the window has shown one frame a while
-  "$xframes" "${2:-watch}" "$1" "${3:-400}" 600000 >/dev/null || true
+settle() {  # settle WINDOW: waits until the window has shown one frame a while
+  "$xframes" watch "$1" 400 "$limit_ms" >/dev/null || echo "the window never stood still for 400 ms" >&2
 }
 
-# timed WINDOW X Y [AREA [QUIET_MS]]: ms from the press to the first frame of AREA (the
+# first_frame LOG: waits until a watcher writing LOG has read its first frame, so that a press
+# made after it cannot come before what the watcher compares with.
+first_frame() {
+  local _
+  for _ in $(seq 200); do [[ -s $1 ]] && return; sleep 0.05; done
+  echo "the frame watcher read no frame in 10 s" >&2
+}
+
+# missed LOG WHAT X Y: whether a watcher's LOG saw no change, which it names on standard error.
+missed() {
+  [[ $(wc -l <"$1") -lt 2 ]] || return 1
+  echo "$name, run $run: the press on $2 at ($3, $4) changed nothing within $limit_ms ms; has it moved?" >&2
+}
+
+# pressed WINDOW X Y WHAT [AREA [QUIET_MS]]: presses and waits until AREA (the whole window by
+# default) has changed and then stood still for QUIET_MS (default 400); fails when nothing changed.
+pressed() {
+  local log=$work/pressed.log
+  : >"$log"
+  "$xframes" change "$1" "${6:-400}" "$limit_ms" ${5:+"$5"} >"$log" &
+  watcher_pid=$!
+  first_frame "$log"
+  press "$1" "$2" "$3"
+  wait "$watcher_pid" || true
+  watcher_pid=
+  ! missed "$log" "$4" "$2" "$3"
+}
+
+# timed WHAT WINDOW X Y [AREA [QUIET_MS]]: ms from the press to the first frame of AREA (the
 # results area by default) equal to the one it settles on (the pressed button itself fades
 # its hover colour for a while); "-" when nothing changed.
 timed() {
-  local log=$work/frames.log t0
-  "$xframes" change "$1" "${5:-$quiet}" 600000 "${4:-$results_area}" >"$log" &
+  local what=$1 log=$work/frames.log t0
+  shift
+  : >"$log"
+  "$xframes" change "$1" "${5:-$quiet}" "$limit_ms" "${4:-$results_area}" >"$log" &
   watcher_pid=$!
+  first_frame "$log"
   point "$1" "$2" "$3"
-  sleep 0.3  # the watcher has its first frame
+  sleep 0.3  # the hover colour has come in
   t0=$(date +%s%N)
   click
   rest "$1"
   wait "$watcher_pid" || true
   watcher_pid=
+  missed "$log" "$what" "$2" "$3" || true
   # A page that stops painting for longer than the quiet time while it works has not
   # settled: watch on while the program or its web process still burns processor time.
   local rounds=0
   while busy && [[ $((rounds += 1)) -le 20 ]]; do
-    "$xframes" watch "$1" "${5:-$quiet}" 600000 "${4:-$results_area}" >>"$log" || true
+    "$xframes" watch "$1" "${5:-$quiet}" "$limit_ms" "${4:-$results_area}" >>"$log" ||
+      { echo "$name, run $run: after $what the window kept changing for $limit_ms ms" >&2; break; }
   done
   # How it got there, for the record line: the first change, and how many frames it showed.
   awk -v t0="$t0" -v rounds="$((rounds - 1))" '$1 > t0 { n++; t[n] = $1 }
@@ -122,8 +157,10 @@ timed() {
 # overlay's spinner; "-" when none showed within a minute.
 timed_overlay() {
   local log=$work/overlay.log t0
+  : >"$log"
   "$xframes" change "$1" 60000 60000 "$spinner_area" "$spinner_colour" >"$log" &
   watcher_pid=$!
+  first_frame "$log"
   point "$1" "$2" "$3"
   sleep 0.3
   t0=$(date +%s%N)
@@ -164,7 +201,7 @@ start_program() {  # start_program TREE: sets $window to the main window once it
     "$program" "$1" >"$work/program.log" 2>&1 &
   app_pid=$!
   window=
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --name '^Pairloom$' 2>/dev/null | head -1 || true)
     [[ -n $window ]] && break
     sleep 0.1
@@ -202,10 +239,39 @@ peak_mb() { awk '/^VmHWM:/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
 web_process() { ps --ppid "$app_pid" -o pid=,comm= | awk '$2 ~ /^WebKitWebProc/ { print $1; exit }'; }
 
 open_mode_dialog() {  # with Fast Scan chosen
-  press "$window" "${start_scan[@]}"
-  settle "$window" change
-  press "$window" "${fast_scan[@]}"
+  pressed "$window" "${start_scan[@]}" "Start Scan" || true
+  press "$window" "${fast_scan[@]}"  # chosen already, as a rule: nothing need change
   settle "$window"
+}
+
+# header_links: reads where "Select All" (the one run of blue text on the results header's
+# second line) and "Deselect All" (the grey text after it) are now; SELECT_ALL and DESELECT_ALL
+# win when set. Keeps the last positions, named on standard error, when neither shows.
+header_links() {
+  if [[ -n ${SELECT_ALL:-} && -n ${DESELECT_ALL:-} ]]; then
+    read -r -a select_all <<<"$SELECT_ALL"
+    read -r -a deselect_all <<<"$DESELECT_ALL"
+    return
+  fi
+  local found
+  found=$(import -window "$window" png:- |
+    convert - +repage -crop "${links_band[2]}x${links_band[3]}+${links_band[0]}+${links_band[1]}" -depth 8 txt:- |
+    awk -F'[ ,:()]+' -v x0="${links_band[0]}" -v y="$((links_band[1] + links_band[3] / 2))" -v w="${links_band[2]}" '
+      NR > 1 { if ($5 > $3 + 80) blue[$1] = 1; else if ($3 < 170 && $3 - $5 < 30 && $5 - $3 < 30) grey[$1] = 1 }
+      END {
+        bl = -1; gl = -1
+        for (x = 0; x < w; x++) if (x in blue) { if (bl < 0) bl = x; br = x }
+        if (bl < 0) exit
+        for (x = br + 1; x < w; x++) if (x in grey) { if (gl < 0) gl = x; else if (x - gr > 9) break; gr = x }
+        if (gl < 0) exit
+        print x0 + int((bl + br) / 2), y, x0 + int((gl + gr) / 2), y
+      }') || true
+  if [[ -z $found ]]; then
+    echo "$name, run $run: no Select All in the results header; pressing it at (${select_all[*]}) and Deselect All at (${deselect_all[*]})" >&2
+    return
+  fi
+  read -r -a select_all <<<"${found% * *}"
+  read -r -a deselect_all <<<"${found#* * }"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print NR == 0 ? "-" : (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -227,10 +293,10 @@ with tempfile.TemporaryDirectory() as home:
     host.wait_for(lambda m: m.get("event") == "scan_complete")
     page = 1
     while True:
-        got = host.call("get_scan_page", {"page": page, "pageSize": 50, "fileTypes": ["all"]})
-        if not got:
+        got = host.call("get_scan_page_by_folder", {"page": page, "pageSize": 50, "fileTypes": ["all"]})
+        if not got["groups"]:
             break
-        print(max(len(group["files"]) for group in got))
+        print(max(len(group["names"]) for group in got["groups"]))
         page += 1
     host.end()
 EOF
@@ -239,7 +305,7 @@ EOF
 # help_during_scan: one Help press while the scan still runs, timed to the dialog painted.
 help_during_scan() {
   scanning "$window" || return 0
-  record help "Help pressed during the scan, dialog painted" "$(timed "$window" "${help[@]}" "$help_topics" 300)"
+  record help "Help pressed during the scan, dialog painted" "$(timed Help "$window" "${help[@]}" "$help_topics" 300)"
   press "$window" "${help_close[@]}"
   sleep 0.2
 }
@@ -248,7 +314,7 @@ help_during_scan() {
 timed_next() {
   local largest ms
   largest=$(sed -n "${1}p" "$work/$name.pages")
-  ms=$(timed "$window" "${next[@]}")
+  ms=$(timed Next "$window" "${next[@]}")
   record "$2" "Next to page $1 (largest group ${largest:-?} files) settled" "$ms"
 }
 
@@ -265,17 +331,18 @@ results_run() {
   # The engine just before and just after the window's scan, so that a load that changes
   # meanwhile weighs on both sides of the ratio alike.
   before=$(engine_ms)
-  scan=$(timed "$window" "${start_scanning[@]}" "$results_area" "$scan_quiet")
+  scan=$(timed "Start Scanning" "$window" "${start_scanning[@]}" "$results_area" "$scan_quiet")
   record scan "Start Scanning to the results settled" "$scan"
   after=$(engine_ms)
   engine=$(((before + after) / 2))
   record engine "engine alone (scan_bench --scan-only; $before ms before, $after ms after)" "$engine"
   [[ $scan == - ]] || record ratio "Start Scanning / engine" "$(awk -v a="$scan" -v b="$engine" 'BEGIN { printf "%.2f", a / b }')" x
   [[ $run -eq 1 && -n ${SHOTS:-} ]] && import -window "$window" "$SHOTS/window-bench-$name-results.png"
+  header_links
 
-  record documents "filter Documents to the results settled" "$(timed "$window" "${documents[@]}")"
+  record documents "filter Documents to the results settled" "$(timed Documents "$window" "${documents[@]}")"
   [[ $run -eq 1 && -n ${SHOTS:-} ]] && import -window "$window" "$SHOTS/window-bench-$name-documents.png"
-  record all_files "filter ALL FILES to the results settled" "$(timed "$window" "${all_files[@]}")"
+  record all_files "filter ALL FILES to the results settled" "$(timed "ALL FILES" "$window" "${all_files[@]}")"
 
   local page first_large last_page
   last_page=$(wc -l <"$work/$name.pages")
@@ -286,20 +353,18 @@ results_run() {
   first_large=$(awk '$1 >= 100 { print NR; exit }' "$work/$name.pages")
   if [[ -n $first_large && $large_nexts -gt 0 ]]; then
     for page in $(seq $((nexts + 2)) $((first_large - 1))); do
-      press "$window" "${next[@]}"
-      "$xframes" change "$window" 1000 600000 "$results_area" >/dev/null || true
+      pressed "$window" "${next[@]}" "Next (to page $page)" "$results_area" 1000 || true
     done
-    "$xframes" watch "$window" "$quiet" 600000 "$results_area" >/dev/null || true
+    "$xframes" watch "$window" "$quiet" "$limit_ms" "$results_area" >/dev/null ||
+      echo "$name, run $run: page $((first_large - 1)) kept changing for $limit_ms ms" >&2
     for page in $(seq "$((first_large > nexts + 2 ? first_large : nexts + 2))" \
       "$((first_large + large_nexts - 1 < last_page ? first_large + large_nexts - 1 : last_page))"); do
       timed_next "$page" next_large
     done
   fi
 
-  press "$window" "${deselect_all[@]}"
-  "$xframes" change "$window" "$quiet" 120000 "$results_area" >/dev/null ||
-    echo "Deselect All changed nothing: set DESELECT_ALL" >&2
-  record select_all "Select All (after Deselect All) to the checks settled" "$(timed "$window" "${select_all[@]}")"
+  pressed "$window" "${deselect_all[@]}" "Deselect All" "$results_area" "$quiet" || true
+  record select_all "Select All (after Deselect All) to the checks settled" "$(timed "Select All" "$window" "${select_all[@]}")"
   [[ $run -eq 1 && -n ${SHOTS:-} ]] && import -window "$window" "$SHOTS/window-bench-$name-select-all.png"
 
   local web
@@ -312,8 +377,9 @@ results_run() {
     press "$window" "${start_scanning[@]}"
     sleep "$(awk -v n="$press_number" 'BEGIN { print 0.15 * (n - 1) }')"
     help_during_scan
-    while scanning "$window"; do sleep 0.2; done
-    settle "$window" change
+    local waited=0
+    while scanning "$window" && [[ $((waited += 200)) -le $limit_ms ]]; do sleep 0.2; done
+    "$xframes" watch "$window" "$scan_quiet" "$limit_ms" "$results_area" >/dev/null || true
   done
   stop_program
 }
@@ -331,21 +397,31 @@ remove_run() {
   fi
   start_program "$scratch/tree"
   open_mode_dialog
-  press "$window" "${start_scanning[@]}"
-  "$xframes" change "$window" "$scan_quiet" 600000 "$results_area" >/dev/null || true
+  pressed "$window" "${start_scanning[@]}" "Start Scanning" "$results_area" "$scan_quiet" || true
   # Remove is drawn only once the scan is over, and the page may still be at work on it.
   local rounds=0
   while { scanning "$window" || busy; } && [[ $((rounds += 1)) -le 20 ]]; do
-    "$xframes" watch "$window" "$scan_quiet" 600000 "$results_area" >/dev/null || true
+    "$xframes" watch "$window" "$scan_quiet" "$limit_ms" "$results_area" >/dev/null || break
   done
-  press "$window" "${action_picker[@]}"
-  settle "$window" change
-  press "$window" "${permanent_delete[@]}"
-  settle "$window" change
-  record remove "Remove to the confirmation settled" "$(timed "$window" "${remove_button[@]}" "$results_area")"
+  # Without "Permanent Delete" chosen, Yes would act otherwise than the row says.
+  if ! pressed "$window" "${action_picker[@]}" "the action picker" ||
+    ! pressed "$window" "${permanent_delete[@]}" "Permanent Delete"; then
+    echo "$name, run $run: no Remove rows this run" >&2
+    stop_program
+    rm -rf "$scratch"
+    scratch=
+    return
+  fi
+  record remove "Remove to the confirmation settled" "$(timed Remove "$window" "${remove_button[@]}" "$results_area")"
   [[ $run -eq 1 && -n ${SHOTS:-} ]] && import -window "$window" "$SHOTS/window-bench-$name-confirmation.png"
   record yes_delete "Yes, Delete to the progress overlay's first frame" "$(timed_overlay "$window" "${yes_delete[@]}")"
   [[ $run -eq 1 && -n ${SHOTS:-} ]] && import -window "$window" "$SHOTS/window-bench-$name-overlay.png"
+  # The action expands the selection in the program: its peak may come only now.
+  "$xframes" watch "$window" "$quiet" "$limit_ms" >/dev/null || true
+  local web
+  web=$(web_process)
+  record program_mb_remove "peak memory of the program (VmHWM), Remove run" "$(peak_mb "$app_pid")" MB
+  [[ -n $web ]] && record web_mb_remove "peak memory of its web process (VmHWM), Remove run" "$(peak_mb "$web")" MB
   stop_program
   rm -rf "$scratch"
   scratch=
@@ -393,6 +469,10 @@ for tree_argument in "$@"; do
   fi
   row "$name" program_mb "peak memory of the program (VmHWM)" "<= ${goals[0]} MB" MB
   row "$name" web_mb "peak memory of its web process (VmHWM)" "<= ${goals[1]} MB" MB
+  if [[ $remove != 0 ]]; then
+    row "$name" program_mb_remove "peak memory of the program, Remove run" "<= ${goals[0]} MB" MB
+    row "$name" web_mb_remove "peak memory of its web process, Remove run" "<= ${goals[1]} MB" MB
+  fi
   [[ $helps -gt 0 ]] && row "$name" help "Help pressed during the scan, dialog painted" "<= 100 ms"
 done
 

@@ -8,7 +8,8 @@
 #   - "Next", NEXTS times from page 1, then (untimed) on to the pages that hold a group of 100
 #     files or more, and LARGE_NEXTS times more into those, counted apart; then "Select All"
 #     after "Deselect All";
-#   - the peak memory (VmHWM) of the program and of its web process;
+#   - the peak memory (VmHWM) of the program and of its web process, after the rows above and
+#     again once the Remove run's action is over (the action expands the selection);
 #   - on a hard-linked copy of the tree (cp -al into a scratch folder; its groups are
 #     checked to equal the tree's once), "Permanent Delete": the press on "Remove" to the
 #     confirmation settled, and the press on "Yes, Delete" (with every copy but the first of

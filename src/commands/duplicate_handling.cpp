@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "commands/duplicate_actions.hpp"
+#include "commands/duplicate_handling_paths.hpp"
 #include "engine/duplicate_confirmation.hpp"
 #include "engine/format_size.hpp"
 #include "engine/scan_queries.hpp"
@@ -23,6 +24,7 @@ namespace {
 namespace reason = failure_reason;
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr std::uint32_t kNoGroup = UINT32_MAX;
 
 enum class Action : std::uint8_t { trash, move, remove, unknown };
 
@@ -45,89 +47,119 @@ struct KeptCopies {
   std::atomic<bool> changed{false};
 };
 
-// One selected path with what the file operations need from the store, copied out under
-// the lock: the file the scan compared, the folder the scan found it in, and the copies of
-// its group that are not selected.
+// Why a selected file was not handled: one of the program's own texts, which live as long
+// as the program, or a message of the system, kept only for the few files that have one.
+class WhyNot {
+ public:
+  bool empty() const { return fixed_.empty() && !told_; }
+  void fixed(std::string_view text) {
+    fixed_ = text;
+    told_.reset();
+  }
+  void told(std::string text) {
+    fixed_ = {};
+    told_ = std::make_unique<std::string>(std::move(text));
+  }
+  std::string text() const { return told_ ? *told_ : std::string(fixed_); }
+
+ private:
+  std::string_view fixed_;
+  std::unique_ptr<std::string> told_;
+};
+
+// One selected path with what the file operations need from the store, taken under the
+// lock: the file the scan compared (whose record, and its folder's, the scan's list of
+// files keeps unchanged), and the copies of its group that are not selected. One is held
+// for every selected file, so it names its path and its file by number.
 struct Target {
-  KnownFile file;
-  std::optional<platform::FolderIdentity> folder;
-  KeptCopies* kept = nullptr;     // in Selection::kept
-  bool compared_in_part = false;  // a fast scan compared only the file's first part
+  KeptCopies* kept = nullptr;          // in Selection::kept
+  std::uint32_t path = 0;              // in Selection::paths
+  engine::ScannedFiles::Id file = 0;   // in Selection::files, once the store vouched for it
+  bool compared_in_part = false;       // a fast scan compared only the file's first part
   bool gone = false;
-  std::string reason;  // why it was not handled; empty when it was
+  WhyNot reason;  // empty when it was handled
 };
 
 struct Selection {
   std::string root;
+  const std::vector<std::string>* paths = nullptr;  // the request's, as it came
+  // The scan's list, held so that it outlives a scan started meanwhile.
+  std::shared_ptr<const engine::ScannedFiles> files;
   std::vector<Target> targets;  // each requested path once, in the request's order
   std::vector<std::unique_ptr<KeptCopies>> kept;
+
+  const std::string& path(const Target& target) const { return (*paths)[target.path]; }
+  // Only for a target the store vouched for, whose group's files all have a record.
+  engine::FileIdentity identity(const Target& target) const { return *files->identity(target.file); }
+  std::optional<platform::FolderIdentity> folder(const Target& target) const {
+    return files->folder_identity(files->folder_of(target.file));
+  }
 };
 
 // The requested paths, each once, in the request's order; a path that the store cannot
 // vouch for comes with its reason already. Called with the store locked.
-Selection collect_selected(const engine::ScanResults& results, const DuplicateRequest& request) {
-  struct Place {
-    const engine::StoredGroup* group;
-    std::size_t index;
-  };
+Selection collect_selected(const engine::ScanResults& results, const DuplicateRequest& request,
+                           const RequestedPaths& requested) {
+  const auto& distinct = requested.distinct();
   // Each requested path to the first group holding it, so that the lookup costs one pass
   // over the store; the store keeps no text of its paths, so each is made once here.
-  std::unordered_map<std::string_view, std::optional<Place>> first_place;
-  for (const auto& path : request.paths) first_place.try_emplace(path);
-  for (const auto& group : results.groups) {
-    for (std::size_t i = 0; i < group.files.size(); ++i) {
-      const auto found = first_place.find(results.path(group.files[i]));
-      if (found != first_place.end() && !found->second) found->second = Place{&group, i};
+  struct Place {
+    std::uint32_t group = kNoGroup;
+    std::uint32_t index = 0;
+  };
+  std::vector<Place> first_place(distinct.size());
+  for (std::size_t g = 0; g < results.groups.size(); ++g) {
+    const auto& files = results.groups[g].files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto found = requested.find(results.path(files[i]));
+      if (found && first_place[*found].group == kNoGroup) {
+        first_place[*found] = {static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(i)};
+      }
     }
   }
-  const std::unordered_set<std::string_view> requested(request.paths.begin(), request.paths.end());
-  std::unordered_set<std::string_view> taken;
   // Once for each group, however many of its files are selected: whether the scan recorded
   // each of its files, and its copies that stay.
   struct GroupFacts {
     bool recorded = false;
     KeptCopies* kept = nullptr;
   };
-  std::unordered_map<const engine::StoredGroup*, GroupFacts> facts_of_group;
+  std::unordered_map<std::uint32_t, GroupFacts> facts_of_group;
 
-  Selection selection{results.root, {}, {}};
-  for (const auto& path : request.paths) {
-    if (!taken.insert(path).second) continue;
-    Target& target = selection.targets.emplace_back();
-    target.file.path = path;
-    const auto found = first_place.find(path);
-    if (found == first_place.end() || !found->second) {
-      target.reason = reason::kNotListed;
+  Selection selection{results.root, &request.paths, results.files, {}, {}};
+  selection.targets.resize(distinct.size());
+  for (std::size_t t = 0; t < distinct.size(); ++t) {
+    Target& target = selection.targets[t];
+    target.path = distinct[t];
+    if (first_place[t].group == kNoGroup) {
+      target.reason.fixed(reason::kNotListed);
       continue;
     }
-    const auto& [group, index] = *found->second;
-    if (!engine::group_matches_file_types(results, *group, request.file_types)) {
-      target.reason = reason::kHidden;
+    const auto& group = results.groups[first_place[t].group];
+    const auto file = group.files[first_place[t].index];
+    if (!engine::group_matches_file_types(results, group, request.file_types)) {
+      target.reason.fixed(reason::kHidden);
       continue;
     }
-    auto [facts, added] = facts_of_group.try_emplace(group);
+    auto [facts, added] = facts_of_group.try_emplace(first_place[t].group);
     if (added) {
       facts->second.recorded =
-          std::all_of(group->files.begin(), group->files.end(),
-                      [&](auto file) { return results.identity(file).has_value(); });
+          std::all_of(group.files.begin(), group.files.end(),
+                      [&](auto other) { return results.identity(other).has_value(); });
       if (facts->second.recorded) {
         auto& kept = *selection.kept.emplace_back(std::make_unique<KeptCopies>());
-        for (const auto file : group->files) {
-          std::string other = results.path(file);
-          if (!requested.contains(other)) {
-            kept.files.push_back({std::move(other), *results.identity(file)});
-          }
+        for (const auto other : group.files) {
+          std::string text = results.path(other);
+          if (!requested.find(text)) kept.files.push_back({std::move(text), *results.identity(other)});
         }
         facts->second.kept = &kept;
       }
     }
     if (!facts->second.recorded || results.root.empty()) {
-      target.reason = reason::kNotRecorded;
+      target.reason.fixed(reason::kNotRecorded);
       continue;
     }
-    target.file.identity = *results.identity(group->files[index]);
-    target.folder = results.files->folder_identity(results.files->folder_of(group->files[index]));
-    target.compared_in_part = results.fast_mode && group->file_size > engine::kFastPrefixBytes;
+    target.file = file;
+    target.compared_in_part = results.fast_mode && group.file_size > engine::kFastPrefixBytes;
     target.kept = facts->second.kept;
   }
   return selection;
@@ -141,11 +173,11 @@ struct Place {
 };
 
 // nullopt with the reason when the text cannot name a file below the root.
-std::optional<Place> place_below(const std::string& root, const std::string& path,
-                                 std::string& why_not) {
+std::optional<Place> place_below(const std::string& root, std::string_view path,
+                                 WhyNot& why_not) {
   const auto relative = path_below_root(root, path);
   if (!relative) {
-    why_not = reason::kOutsideRoot;
+    why_not.fixed(reason::kOutsideRoot);
     return std::nullopt;
   }
   const auto slash = relative->rfind('/');
@@ -179,13 +211,13 @@ class Folders {
 };
 
 // The system's message without its " (os error N)", or the program's own text.
-std::string reason_of(const platform::FileOutcome& outcome) {
-  if (outcome.kind() == platform::FileErrorKind::changed) return std::string(reason::kChanged);
+void tell_why(WhyNot& why, const platform::FileOutcome& outcome) {
+  if (outcome.kind() == platform::FileErrorKind::changed) return why.fixed(reason::kChanged);
   std::string_view text = outcome.error();
   if (const auto at = text.rfind(" (os error "); at != std::string_view::npos && text.ends_with(')')) {
     text = text.substr(0, at);
   }
-  return std::string(text);
+  why.told(std::string(text));
 }
 
 // The selected files of one group that are checked together: the copies of their group
@@ -211,7 +243,7 @@ std::vector<KeptPlace> places_of(const std::string& root, const Folders& folders
                                  const std::vector<KnownFile>& kept) {
   std::vector<KeptPlace> places(kept.size());
   for (std::size_t k = 0; k < kept.size(); ++k) {
-    std::string unused;
+    WhyNot unused;
     if (const auto place = place_below(root, kept[k].path, unused)) {
       places[k] = {&folders.at(place->folder), platform::path_from_text(place->name)};
     }
@@ -273,16 +305,16 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
       } else if ((*results)[j] == Comparison::one_file) {
         itself[i] = true;
       } else if (auto now = files[i]->check_unchanged(); !now.ok()) {
-        waiting[i]->reason = reason_of(now);
+        tell_why(waiting[i]->reason, now);
         settled[i] = true;
       }
     }
   }
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     if (settled[i]) continue;
-    waiting[i]->reason = differs[i]  ? reason::kDiffers
-                         : itself[i] ? reason::kSameFile
-                                     : reason::kNoCopyLeft;
+    waiting[i]->reason.fixed(differs[i]  ? reason::kDiffers
+                             : itself[i] ? reason::kSameFile
+                                         : reason::kNoCopyLeft);
   }
   return served;
 }
@@ -292,42 +324,46 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
 // from under its mount folder, took the file elsewhere, where it still is. A name that no
 // text can spell (U+FFFD stands for its bytes) is not found by its text, though the file
 // is there.
-void settle_absent(const platform::FolderBelow& folder, bool removal, Target& target) {
-  const bool unspellable = target.file.path.find(kReplacementCharacter) != std::string::npos;
+void settle_absent(const platform::FolderBelow& folder, bool removal,
+                   const Selection& selection, Target& target) {
+  const bool unspellable =
+      selection.path(target).find(kReplacementCharacter) != std::string_view::npos;
+  const auto scanned_folder = selection.folder(target);
+  const auto scanned_file = selection.identity(target);
   const auto not_found = removal ? reason::kFolderChanged : reason::kGone;
   if (!folder.status().ok()) {
     if (folder.status().kind() != platform::FileErrorKind::absent) {
-      target.reason = reason_of(folder.status());
+      tell_why(target.reason, folder.status());
     } else {
-      target.reason = unspellable ? reason::kNameNotText : not_found;
+      target.reason.fixed(unspellable ? reason::kNameNotText : not_found);
     }
     return;
   }
   const auto now = folder.identity();
   if (!now) {
-    target.reason = now.error();
-  } else if (!target.folder) {
-    target.reason = reason::kNotRecorded;
-  } else if (*now != *target.folder) {
-    target.reason = not_found;
-  } else if (unspellable && folder.holds_inode(target.file.identity.inode)) {
-    target.reason = reason::kNameNotText;
+    target.reason.told(now.error());
+  } else if (!scanned_folder) {
+    target.reason.fixed(reason::kNotRecorded);
+  } else if (*now != *scanned_folder) {
+    target.reason.fixed(not_found);
+  } else if (unspellable && folder.holds_inode(scanned_file.inode)) {
+    target.reason.fixed(reason::kNameNotText);
   } else if (removal) {
     target.gone = true;
   } else {
-    target.reason = reason::kGone;
+    target.reason.fixed(reason::kGone);
   }
 }
 
 void carry_out(const platform::FileBelow& file, const platform::FolderBelow& folder, bool removal,
-               const DuplicateRequest& request, Target& target) {
+               const DuplicateRequest& request, const Selection& selection, Target& target) {
   const auto outcome = carry_out_duplicate_action(request.action, file, request.destination_folder);
   if (outcome.ok()) {
     target.gone = true;
   } else if (outcome.kind() == platform::FileErrorKind::absent) {
-    settle_absent(folder, removal, target);
+    settle_absent(folder, removal, selection, target);
   } else {
-    target.reason = reason_of(outcome);
+    tell_why(target.reason, outcome);
   }
 }
 
@@ -343,8 +379,9 @@ bool kept_copy_holds(KeptCopies& kept, const KeptPlace& place, const KnownFile& 
 
 // Acts on the files of one unit: sets each one's `gone` when its file is gone, else its
 // reason.
-void handle_unit(const std::string& root, const Folders& folders, Action action,
+void handle_unit(const Selection& selection, const Folders& folders, Action action,
                  const DuplicateRequest& request, const Unit& unit) {
+  const std::string& root = selection.root;
   // Already gone counts as done for a removal; a move of nothing moved nothing.
   const bool removal = action != Action::move;
   std::vector<platform::FileBelow> reached;
@@ -352,16 +389,17 @@ void handle_unit(const std::string& root, const Folders& folders, Action action,
   std::vector<const platform::FolderBelow*> their_folders;
   std::vector<Target*> waiting;
   for (Target* target : unit.targets) {
-    const auto place = place_below(root, target->file.path, target->reason);
+    const std::string& path = selection.path(*target);
+    const auto place = place_below(root, path, target->reason);
     if (!place) continue;
     const auto& folder = folders.at(place->folder);
     auto file = platform::FileBelow::reach(folder, platform::path_from_text(place->name));
     if (file.status().kind() == platform::FileErrorKind::absent) {
-      settle_absent(folder, removal, *target);
+      settle_absent(folder, removal, selection, *target);
     } else if (!file.status().ok()) {
-      target->reason = reason_of(file.status());
-    } else if (file.identity() != target->file.identity) {
-      target->reason = reason::kChanged;
+      tell_why(target->reason, file.status());
+    } else if (file.identity() != selection.identity(*target)) {
+      target->reason.fixed(reason::kChanged);
     } else {
       reached.push_back(std::move(file));
       their_folders.push_back(&folder);
@@ -382,10 +420,10 @@ void handle_unit(const std::string& root, const Folders& folders, Action action,
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     if (!waiting[i]->reason.empty()) continue;
     if (check && removal && !kept_copy_holds(*unit.kept, places[*served[i]], kept[*served[i]])) {
-      waiting[i]->reason = reason::kKeptChanged;
+      waiting[i]->reason.fixed(reason::kKeptChanged);
       continue;
     }
-    carry_out(reached[i], *their_folders[i], removal, request, *waiting[i]);
+    carry_out(reached[i], *their_folders[i], removal, request, selection, *waiting[i]);
   }
 }
 
@@ -406,11 +444,12 @@ std::vector<Unit> units_of(Selection& selection) {
 }
 
 // The folders that hold a unit's files and the copies of their group that stay.
-std::vector<std::string_view> folders_of(const std::string& root, const Unit& unit) {
+std::vector<std::string_view> folders_of(const Selection& selection, const Unit& unit) {
+  const std::string& root = selection.root;
   std::vector<std::string_view> folders;
-  std::string unused;
+  WhyNot unused;
   for (const Target* target : unit.targets) {
-    if (const auto place = place_below(root, target->file.path, unused)) {
+    if (const auto place = place_below(root, selection.path(*target), unused)) {
       folders.push_back(place->folder);
     }
   }
@@ -426,8 +465,10 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
   const Action action = action_of(request.action);
   for (auto& target : selection.targets) {
     if (!target.reason.empty()) continue;
-    if (action == Action::unknown) target.reason = reason::kUnknownAction;
-    if (action == Action::move && !request.destination_folder) target.reason = reason::kNoDestination;
+    if (action == Action::unknown) target.reason.fixed(reason::kUnknownAction);
+    if (action == Action::move && !request.destination_folder) {
+      target.reason.fixed(reason::kNoDestination);
+    }
   }
   const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
   const auto units = units_of(selection);
@@ -436,7 +477,7 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
     std::vector<std::string_view> folders;
     std::size_t last = first;
     for (; last < units.size(); ++last) {
-      const auto more = folders_of(selection.root, units[last]);
+      const auto more = folders_of(selection, units[last]);
       std::size_t added = 0;
       for (const auto folder : more) added += seen.contains(folder) ? 0 : 1;
       if (last > first && seen.size() + added > kMostOpenFolders) break;
@@ -448,7 +489,7 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
     std::atomic<std::size_t> next{first};
     engine::run_in_parts(std::min(last - first, engine::pool_concurrency()), [&](std::size_t) {
       for (std::size_t i = next++; i < last; i = next++) {
-        handle_unit(selection.root, opened, action, request, units[i]);
+        handle_unit(selection, opened, action, request, units[i]);
       }
     });
     first = last;
@@ -459,19 +500,17 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
 // sizes and drops the groups left with fewer than two files, keeping the order of the rest.
 // An entry goes only while it still names the file that went: a scan started meanwhile may
 // list another file under the same path.
-void prune_groups(engine::ScanResults& results, const std::vector<Target>& targets) {
-  std::unordered_map<std::string_view, engine::FileIdentity> gone;
-  for (const auto& target : targets) {
-    if (target.gone) gone.emplace(target.file.path, target.file.identity);
-  }
-  if (gone.empty()) return;
+void prune_groups(engine::ScanResults& results, const Selection& selection,
+                  const RequestedPaths& requested) {
+  const auto& targets = selection.targets;
+  if (std::none_of(targets.begin(), targets.end(), [](const Target& t) { return t.gone; })) return;
   for (auto& group : results.groups) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < group.files.size(); ++i) {
-      const auto found = gone.find(results.path(group.files[i]));
-      if (found != gone.end()) {
+      const auto found = requested.find(results.path(group.files[i]));
+      if (found && targets[*found].gone) {
         const auto identity = results.identity(group.files[i]);
-        if (!identity || *identity == found->second) continue;
+        if (!identity || *identity == selection.identity(targets[*found])) continue;
       }
       group.files[kept++] = group.files[i];
     }
@@ -488,14 +527,15 @@ void prune_groups(engine::ScanResults& results, const std::vector<Target>& targe
 
 Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request) {
   std::lock_guard one_at_a_time(state.actions_mutex);
+  // The request's list is the only text of the paths: the index and the targets name them
+  // by number.
+  const RequestedPaths requested(request.paths);
   Selection selection;
   {
     std::lock_guard lock(state.mutex);
     if (!state.results) return Failure{std::string(kNoActiveScanText)};
-    selection = collect_selected(*state.results, request);
+    selection = collect_selected(*state.results, request, requested);
   }
-  // The selection holds each path from here on.
-  std::vector<std::string>().swap(request.paths);
 
   handle_all(selection, request);
 
@@ -503,13 +543,14 @@ Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, Duplica
   {
     std::lock_guard lock(state.mutex);
     if (!state.results) return Failure{std::string(kNoActiveScanText)};
-    prune_groups(*state.results, selection.targets);
+    prune_groups(*state.results, selection, requested);
     reply.summary = engine::summarize_results(state.results, request.file_types);
   }
   for (auto& target : selection.targets) {
     if (target.gone) continue;
-    reply.failedPaths.push_back(target.file.path);
-    reply.failures.push_back({std::move(target.file.path), std::move(target.reason)});
+    std::string& path = request.paths[target.path];
+    reply.failedPaths.push_back(path);
+    reply.failures.push_back({std::move(path), target.reason.text()});
   }
   return reply;
 }

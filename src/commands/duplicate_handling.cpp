@@ -1,6 +1,7 @@
 #include "commands/duplicate_handling.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -47,24 +48,35 @@ struct KeptCopies {
   std::atomic<bool> changed{false};
 };
 
-// Why a selected file was not handled: one of the program's own texts, which live as long
-// as the program, or a message of the system, kept only for the few files that have one.
+// Why a selected file was not handled: one of the program's own texts, by its number, or a
+// message of the system, whose text is kept only for the few files that have one.
 class WhyNot {
  public:
-  bool empty() const { return fixed_.empty() && !told_; }
+  bool empty() const { return fixed_ == 0 && !told_; }
+  // `text` is one of failure_reason's.
   void fixed(std::string_view text) {
-    fixed_ = text;
     told_.reset();
+    fixed_ = static_cast<std::uint8_t>(
+        1 + (std::find(kOwnTexts.begin(), kOwnTexts.end(), text) - kOwnTexts.begin()));
   }
   void told(std::string text) {
-    fixed_ = {};
+    fixed_ = 0;
     told_ = std::make_unique<std::string>(std::move(text));
   }
-  std::string text() const { return told_ ? *told_ : std::string(fixed_); }
+  std::string text() const {
+    if (told_) return *told_;
+    return fixed_ == 0 ? std::string() : std::string(kOwnTexts[fixed_ - 1]);
+  }
 
  private:
-  std::string_view fixed_;
+  static constexpr std::array kOwnTexts{
+      reason::kChanged,       reason::kNoCopyLeft,   reason::kSameFile, reason::kKeptChanged,
+      reason::kDiffers,       reason::kNotListed,    reason::kHidden,   reason::kNotRecorded,
+      reason::kOutsideRoot,   reason::kNameNotText,  reason::kGone,     reason::kFolderChanged,
+      reason::kUnknownAction, reason::kNoDestination};
+
   std::unique_ptr<std::string> told_;
+  std::uint8_t fixed_ = 0;  // 1 + its place in kOwnTexts; 0: none
 };
 
 // One selected path with what the file operations need from the store, taken under the
@@ -72,12 +84,13 @@ class WhyNot {
 // files keeps unchanged), and the copies of its group that are not selected. One is held
 // for every selected file, so it names its path and its file by number.
 struct Target {
-  KeptCopies* kept = nullptr;          // in Selection::kept
-  std::uint32_t path = 0;              // in Selection::paths
-  engine::ScannedFiles::Id file = 0;   // in Selection::files, once the store vouched for it
-  bool compared_in_part = false;       // a fast scan compared only the file's first part
+  KeptCopies* kept = nullptr;         // in Selection::kept
+  std::uint32_t path = 0;             // in Selection::paths
+  engine::ScannedFiles::Id file = 0;  // in Selection::files, once the store vouched for it
+  // Empty when it was handled. The flags below may sit in its padding.
+  [[no_unique_address]] WhyNot reason;
+  bool compared_in_part = false;  // a fast scan compared only the file's first part
   bool gone = false;
-  WhyNot reason;  // empty when it was handled
 };
 
 struct Selection {
@@ -90,7 +103,9 @@ struct Selection {
 
   const std::string& path(const Target& target) const { return (*paths)[target.path]; }
   // Only for a target the store vouched for, whose group's files all have a record.
-  engine::FileIdentity identity(const Target& target) const { return *files->identity(target.file); }
+  engine::FileIdentity identity(const Target& target) const {
+    return *files->identity(target.file);
+  }
   std::optional<platform::FolderIdentity> folder(const Target& target) const {
     return files->folder_identity(files->folder_of(target.file));
   }
@@ -142,14 +157,15 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
     }
     auto [facts, added] = facts_of_group.try_emplace(first_place[t].group);
     if (added) {
-      facts->second.recorded =
-          std::all_of(group.files.begin(), group.files.end(),
-                      [&](auto other) { return results.identity(other).has_value(); });
+      facts->second.recorded = std::all_of(group.files.begin(), group.files.end(), [&](auto other) {
+        return results.identity(other).has_value();
+      });
       if (facts->second.recorded) {
         auto& kept = *selection.kept.emplace_back(std::make_unique<KeptCopies>());
         for (const auto other : group.files) {
           std::string text = results.path(other);
-          if (!requested.find(text)) kept.files.push_back({std::move(text), *results.identity(other)});
+          if (!requested.find(text))
+            kept.files.push_back({std::move(text), *results.identity(other)});
         }
         facts->second.kept = &kept;
       }
@@ -173,8 +189,7 @@ struct Place {
 };
 
 // nullopt with the reason when the text cannot name a file below the root.
-std::optional<Place> place_below(const std::string& root, std::string_view path,
-                                 WhyNot& why_not) {
+std::optional<Place> place_below(const std::string& root, std::string_view path, WhyNot& why_not) {
   const auto relative = path_below_root(root, path);
   if (!relative) {
     why_not.fixed(reason::kOutsideRoot);
@@ -214,7 +229,8 @@ class Folders {
 void tell_why(WhyNot& why, const platform::FileOutcome& outcome) {
   if (outcome.kind() == platform::FileErrorKind::changed) return why.fixed(reason::kChanged);
   std::string_view text = outcome.error();
-  if (const auto at = text.rfind(" (os error "); at != std::string_view::npos && text.ends_with(')')) {
+  if (const auto at = text.rfind(" (os error ");
+      at != std::string_view::npos && text.ends_with(')')) {
     text = text.substr(0, at);
   }
   why.told(std::string(text));
@@ -324,8 +340,8 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
 // from under its mount folder, took the file elsewhere, where it still is. A name that no
 // text can spell (U+FFFD stands for its bytes) is not found by its text, though the file
 // is there.
-void settle_absent(const platform::FolderBelow& folder, bool removal,
-                   const Selection& selection, Target& target) {
+void settle_absent(const platform::FolderBelow& folder, bool removal, const Selection& selection,
+                   Target& target) {
   const bool unspellable =
       selection.path(target).find(kReplacementCharacter) != std::string_view::npos;
   const auto scanned_folder = selection.folder(target);
@@ -406,7 +422,8 @@ void handle_unit(const Selection& selection, const Folders& folders, Action acti
       waiting.push_back(target);
     }
   }
-  const bool compare = action == Action::remove || (!waiting.empty() && waiting[0]->compared_in_part);
+  const bool compare =
+      action == Action::remove || (!waiting.empty() && waiting[0]->compared_in_part);
   const auto& kept = unit.kept->files;
   const bool check = (removal || compare) && !kept.empty() && !waiting.empty();
   std::vector<KeptPlace> places;

@@ -21,7 +21,8 @@ RequestedPaths::RequestedPaths(const std::vector<std::string>& paths) : paths_(p
 // The slot holding the text, or the empty slot where it would go.
 std::size_t RequestedPaths::slot_of(std::string_view text) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>{}(text) & mask;; slot = (slot + 1) & mask) {
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t held = slots_[slot];
     if (held == kEmpty || paths_[distinct_[held]] == text) return slot;
   }

@@ -11,6 +11,7 @@
 #include "config/embedded_assets.hpp"
 #include "lib/app_setup.hpp"
 #include "lib/splash_handoff.hpp"
+#include "platform/free_memory.hpp"
 #include "platform/open_file_limit.hpp"
 #include "platform/process_arguments.hpp"
 #include "platform/stack_thread.hpp"
@@ -54,6 +55,7 @@ void run() {
 int main(int argc, char** argv) {
   // A scan holds many folders and files open at once; a low soft limit would only slow it.
   pairloom::platform::raise_open_file_limit();
+  pairloom::platform::keep_free_memory_returnable();
   try {
     pairloom::set_process_arguments(std::vector<std::string>(argv, argv + argc));
     pairloom::run();

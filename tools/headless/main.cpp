@@ -11,12 +11,14 @@
 
 #include "headless_host.hpp"
 #include "lib/app_setup.hpp"
+#include "platform/free_memory.hpp"
 #include "platform/open_file_limit.hpp"
 #include "platform/process_arguments.hpp"
 
 int main(int argc, char** argv) {
   // As the program does: a scan holds many folders and files open at once.
   pairloom::platform::raise_open_file_limit();
+  pairloom::platform::keep_free_memory_returnable();
   std::vector<std::string> program_arguments;
   program_arguments.emplace_back(argc > 0 ? argv[0] : "pairloom");
   bool after_separator = false;

@@ -9,4 +9,10 @@ void return_free_memory() {
   ::malloc_trim(0);
 }
 
+void keep_free_memory_returnable() {
+  // Setting the threshold at all also stops the allocator from moving it.
+  constexpr int kKeptAtTop = 1 << 20;
+  ::mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
+}
+
 }  // namespace pairloom::platform

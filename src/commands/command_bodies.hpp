@@ -10,6 +10,8 @@ void run_cancel_scan(shell::Invocation& invocation);
 void run_get_scan_summary(shell::Invocation& invocation);
 void run_get_scan_page(shell::Invocation& invocation);
 void run_get_scan_page_by_folder(shell::Invocation& invocation);
+void run_get_scan_page_head(shell::Invocation& invocation);
+void run_get_group_rows(shell::Invocation& invocation);
 void run_get_all_duplicates(shell::Invocation& invocation);
 void run_count_duplicates(shell::Invocation& invocation);
 

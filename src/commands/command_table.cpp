@@ -13,6 +13,8 @@ constexpr Command kCommands[] = {
     {"get_scan_summary", RunsOn::kInline, run_get_scan_summary},
     {"get_scan_page", RunsOn::kInline, run_get_scan_page},
     {"get_scan_page_by_folder", RunsOn::kInline, run_get_scan_page_by_folder},
+    {"get_scan_page_head", RunsOn::kInline, run_get_scan_page_head},
+    {"get_group_rows", RunsOn::kInline, run_get_group_rows},
     {"get_all_duplicates", RunsOn::kInline, run_get_all_duplicates},
     {"count_duplicates", RunsOn::kInline, run_count_duplicates},
     {"get_disks", RunsOn::kTask, run_get_disks},

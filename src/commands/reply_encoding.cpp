@@ -209,9 +209,27 @@ std::string encode_group_list(std::span<const engine::DuplicateGroup> groups) {
   return out;
 }
 
-std::string encode_foldered_page(const engine::FolderedPage& page) {
-  std::string out = "{";
-  append_key(out, "folders", true);
+namespace {
+
+void append_file_folders(std::string& out, const engine::FolderedGroup& group) {
+  append_key(out, "folders", false);
+  out += '[';
+  for (std::size_t i = 0; i < group.folders.size(); ++i) {
+    if (i != 0) out += ',';
+    json::append_u64(out, group.folders[i]);
+  }
+  out += ']';
+  append_key(out, "names", false);
+  out += '[';
+  for (std::size_t i = 0; i < group.names.size(); ++i) {
+    if (i != 0) out += ',';
+    json::append_string(out, group.names[i]);
+  }
+  out += ']';
+}
+
+void append_foldered_groups(std::string& out, const engine::FolderedPage& page, bool counted) {
+  append_key(out, "folders", !counted);
   append_list(out, std::span<const std::string>(page.folders), append_text_item);
   append_key(out, "groups", false);
   out += '[';
@@ -220,23 +238,36 @@ std::string encode_foldered_page(const engine::FolderedPage& page) {
     if (!first_group) out += ',';
     first_group = false;
     open_group(out, group);
-    append_key(out, "folders", false);
-    out += '[';
-    for (std::size_t i = 0; i < group.folders.size(); ++i) {
-      if (i != 0) out += ',';
-      json::append_u64(out, group.folders[i]);
+    if (counted) {
+      append_key(out, "fileCount", false);
+      json::append_u64(out, group.file_count);
     }
-    out += ']';
-    append_key(out, "names", false);
-    out += '[';
-    for (std::size_t i = 0; i < group.names.size(); ++i) {
-      if (i != 0) out += ',';
-      json::append_string(out, group.names[i]);
-    }
-    out += "]}";
+    append_file_folders(out, group);
+    out += '}';
   }
-  out += "]}";
+  out += ']';
+}
+
+}  // namespace
+
+std::string encode_foldered_page(const engine::FolderedPage& page) {
+  std::string out = "{";
+  append_foldered_groups(out, page, false);
+  out += '}';
   return out;
+}
+
+std::string encode_page_head(const engine::FolderedPage& page) {
+  std::string out = "{";
+  append_key(out, "generation", true);
+  json::append_u64(out, page.generation);
+  append_foldered_groups(out, page, true);
+  out += '}';
+  return out;
+}
+
+std::string encode_group_rows(const std::optional<engine::FolderedPage>& rows) {
+  return rows ? encode_foldered_page(*rows) : encode_null();
 }
 
 std::string encode_disk_list(std::span<const DiskInfo> disks) {

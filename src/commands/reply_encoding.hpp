@@ -36,6 +36,10 @@ std::string encode_junk_report(const JunkReport& report);
 std::string encode_group_list(std::span<const engine::DuplicateGroup> groups);
 // {"folders":[...],"groups":[{...,"folders":[numbers],"names":[...]}]}
 std::string encode_foldered_page(const engine::FolderedPage& page);
+// The same with {"generation":n, ...} first and each group's "fileCount" after its "sizeStr".
+std::string encode_page_head(const engine::FolderedPage& page);
+// One group's rows as a page of that group alone, or null.
+std::string encode_group_rows(const std::optional<engine::FolderedPage>& rows);
 std::string encode_disk_list(std::span<const DiskInfo> disks);
 std::string encode_text_list(std::span<const std::string> texts);
 std::string encode_text(std::string_view text);

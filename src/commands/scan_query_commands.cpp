@@ -81,6 +81,38 @@ void run_get_scan_page_by_folder(shell::Invocation& invocation) {
   invocation.responder.resolve(encode_foldered_page(foldered));
 }
 
+void run_get_scan_page_head(shell::Invocation& invocation) {
+  const auto request = read_page_request(invocation);
+  if (!request) return;
+  auto rows = ArgumentReader(invocation).u64("rows");
+  if (!rows) return invocation.responder.reject(rows.error());
+  const auto head = engine::get_scan_page_by_folder(*request->state, request->page,
+                                                    request->page_size, request->file_types, *rows);
+  invocation.responder.resolve(encode_page_head(head));
+}
+
+void run_get_group_rows(shell::Invocation& invocation) {
+  ArgumentReader args(invocation);
+  engine::GroupName name;
+  auto key = args.text("hashOrName");
+  if (!key) return invocation.responder.reject(key.error());
+  name.hash_or_name = std::move(*key);
+  for (auto [field, value] : {std::pair{"fileSize", &name.file_size},
+                              std::pair{"fileCount", &name.file_count},
+                              std::pair{"generation", &name.generation}}) {
+    auto number = args.u64(field);
+    if (!number) return invocation.responder.reject(number.error());
+    *value = *number;
+  }
+  auto from = args.u64("from");
+  if (!from) return invocation.responder.reject(from.error());
+  auto count = args.u64("count");
+  if (!count) return invocation.responder.reject(count.error());
+  auto state = args.state<engine::ScannerState>("state");
+  if (!state) return invocation.responder.reject(state.error());
+  invocation.responder.resolve(encode_group_rows(engine::get_group_rows(**state, name, *from, *count)));
+}
+
 void run_get_all_duplicates(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
   auto file_types = args.text_list("fileTypes");

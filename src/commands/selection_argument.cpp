@@ -40,6 +40,32 @@ Result<std::vector<std::string>> field_texts(const ArgumentReader& args,
   return texts;
 }
 
+// The selection's `groups`, sorted; missing or null: none, meaning every passing group.
+Result<std::optional<std::vector<engine::GroupKey>>> field_groups(const ArgumentReader& args,
+                                                                  const nlohmann::json& selection) {
+  std::optional<std::vector<engine::GroupKey>> keys;
+  const auto found = selection.find("groups");
+  if (found == selection.end() || found->is_null()) return keys;
+  const auto wrong = [&](const nlohmann::json& value, std::string_view expected) {
+    return args.argument_error(kSelectionKey, "field `groups`: invalid type: " +
+                                                  describe_json_value(value) + ", expected " +
+                                                  std::string(expected));
+  };
+  if (!found->is_array()) return wrong(*found, "a sequence of groups");
+  keys.emplace();
+  for (const auto& element : *found) {
+    const auto name = element.is_object() ? element.find("hashOrName") : element.end();
+    const auto size = element.is_object() ? element.find("fileSize") : element.end();
+    if (name == element.end() || !name->is_string() || size == element.end() ||
+        !size->is_number_integer() || (!size->is_number_unsigned() && *size < 0)) {
+      return wrong(element, "a group {hashOrName, fileSize}");
+    }
+    keys->push_back({name->get<std::string>(), size->get<std::uint64_t>()});
+  }
+  std::sort(keys->begin(), keys->end());
+  return keys;
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> requested_paths(const ArgumentReader& args) {
@@ -53,11 +79,15 @@ Result<std::vector<std::string>> requested_paths(const ArgumentReader& args) {
   if (!except) return except;
   auto plus = field_texts(args, **selection, "plus", false);
   if (!plus) return plus;
+  auto groups = field_groups(args, **selection);
+  if (!groups) return Failure{std::move(groups).take_error()};
   auto state = args.state<engine::ScannerState>("state");
   if (!state) return Failure{std::move(state).take_error()};
 
   std::sort(except->begin(), except->end());
-  auto paths = engine::duplicates_except(**state, *file_types, *except);
+  std::optional<std::span<const engine::GroupKey>> only;
+  if (*groups) only = **groups;
+  auto paths = engine::duplicates_except(**state, *file_types, *except, only);
   paths.insert(paths.end(), std::make_move_iterator(plus->begin()),
                std::make_move_iterator(plus->end()));
   return paths;

@@ -3,7 +3,8 @@
 // small however many files that is:
 //   "selection": {"fileTypes": [...], "except": [paths], "plus": [paths]}
 // meaning every path but the first of each group passing `fileTypes` (the paths of
-// get_all_duplicates, in its order), less `except`, then `plus` in its own order. The form
+// get_all_duplicates, in its order), less `except`, then `plus` in its own order. With
+// "groups": [{"hashOrName", "fileSize"}], only of those groups (the groups of a page). The form
 // is expanded here, under the store's lock, into the list an action takes.
 #pragma once
 

@@ -125,41 +125,92 @@ std::vector<DuplicateGroup> get_scan_page(ScannerState& state, std::uint64_t pag
   return clone_groups(*state.results, page_of(passing, page, page_size));
 }
 
+namespace {
+
+// Numbers the folders of a page as its files are added: each folder's text is made once.
+class FolderNumbering {
+ public:
+  explicit FolderNumbering(FolderedPage& page)
+      : page_(page), numbers_(page.files->folder_count(), kUnnumbered) {}
+
+  void add(FolderedGroup& out, std::span<const ScannedFiles::Id> files) {
+    const ScannedFiles& scanned = *page_.files;
+    out.folders.reserve(out.folders.size() + files.size());
+    out.names.reserve(out.names.size() + files.size());
+    for (const ScannedFiles::Id file : files) {
+      const ScannedFiles::Id folder = scanned.folder_of(file);
+      std::uint32_t& number = numbers_[folder];
+      if (number == kUnnumbered) {
+        number = static_cast<std::uint32_t>(page_.folders.size());
+        std::string text = scanned.folder_path(folder);
+        // Joined as the walk joins them: no second separator after a folder ending in one.
+        if (!text.empty() && text.back() != '/') text += '/';
+        page_.folders.push_back(std::move(text));
+      }
+      out.folders.push_back(number);
+      out.names.push_back(scanned.name(file));
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
+  FolderedPage& page_;
+  // Each folder's number on the page, by the folder's own.
+  std::vector<std::uint32_t> numbers_;
+};
+
+FolderedGroup foldered_record(const StoredGroup& group) {
+  return FolderedGroup{group.hash_or_name, group.file_size, group.total_wasted_size,
+                       group.sizeStr,      group.files.size(), {}, {}};
+}
+
+// The files [from, from + count) of a group, clamped to its end.
+std::span<const ScannedFiles::Id> rows_of(const StoredGroup& group, std::uint64_t from,
+                                          std::uint64_t count) {
+  const std::span<const ScannedFiles::Id> files = group.files;
+  if (from >= files.size()) return {};
+  return files.subspan(from, std::min<std::uint64_t>(count, files.size() - from));
+}
+
+}  // namespace
+
 FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
-                                     std::uint64_t page_size, FileTypeFilter filter) {
+                                     std::uint64_t page_size, FileTypeFilter filter,
+                                     std::uint64_t rows_per_group) {
   std::lock_guard lock(state.mutex);
   FolderedPage foldered;
+  foldered.generation = state.generation.load();
   if (!state.results) return foldered;
   const ScanResults& results = *state.results;
   const auto passing = filter_groups_by_type(results, filter);
   const auto groups = page_of(passing, page, page_size);
   if (groups.empty()) return foldered;
   foldered.files = results.files;
-  const ScannedFiles& files = *results.files;
-  // Each folder's number on the page, by the folder's own: looked up once for every file.
-  constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> numbers(files.folder_count(), kUnnumbered);
+  FolderNumbering numbering(foldered);
   foldered.groups.reserve(groups.size());
   for (const StoredGroup* group : groups) {
-    FolderedGroup& out = foldered.groups.emplace_back(FolderedGroup{
-        group->hash_or_name, group->file_size, group->total_wasted_size, group->sizeStr, {}, {}});
-    out.folders.reserve(group->files.size());
-    out.names.reserve(group->files.size());
-    for (const ScannedFiles::Id file : group->files) {
-      const ScannedFiles::Id folder = files.folder_of(file);
-      std::uint32_t& number = numbers[folder];
-      if (number == kUnnumbered) {
-        number = static_cast<std::uint32_t>(foldered.folders.size());
-        std::string text = files.folder_path(folder);
-        // Joined as the walk joins them: no second separator after a folder ending in one.
-        if (!text.empty() && text.back() != '/') text += '/';
-        foldered.folders.push_back(std::move(text));
-      }
-      out.folders.push_back(number);
-      out.names.push_back(files.name(file));
-    }
+    numbering.add(foldered.groups.emplace_back(foldered_record(*group)),
+                  rows_of(*group, 0, rows_per_group));
   }
   return foldered;
+}
+
+std::optional<FolderedPage> get_group_rows(ScannerState& state, const GroupName& name,
+                                           std::uint64_t from, std::uint64_t count) {
+  std::lock_guard lock(state.mutex);
+  if (!state.results || state.generation.load() != name.generation) return std::nullopt;
+  const ScanResults& results = *state.results;
+  const auto found = std::find_if(results.groups.begin(), results.groups.end(), [&](const auto& g) {
+    return g.file_size == name.file_size && g.files.size() == name.file_count &&
+           g.hash_or_name == name.hash_or_name;
+  });
+  if (found == results.groups.end()) return std::nullopt;
+  FolderedPage rows;
+  rows.generation = name.generation;
+  rows.files = results.files;
+  FolderNumbering numbering(rows);
+  numbering.add(rows.groups.emplace_back(foldered_record(*found)), rows_of(*found, from, count));
+  return rows;
 }
 
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter) {
@@ -179,7 +230,8 @@ std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter) {
 }
 
 std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
-                                           std::span<const std::string> except) {
+                                           std::span<const std::string> except,
+                                           std::optional<std::span<const GroupKey>> only) {
   std::lock_guard lock(state.mutex);
   std::vector<std::string> paths;
   if (!state.results || state.results->groups.empty()) return paths;
@@ -187,6 +239,10 @@ std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter f
   PathMaker maker(*results.files);
   for (const auto& group : results.groups) {
     if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
+    if (only && !std::binary_search(only->begin(), only->end(),
+                                    GroupKey{group.hash_or_name, group.file_size})) {
+      continue;
+    }
     for (std::size_t i = 1; i < group.files.size(); ++i) {
       std::string path = maker.path(group.files[i]);
       if (!std::binary_search(except.begin(), except.end(), path)) paths.push_back(std::move(path));

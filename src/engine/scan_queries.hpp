@@ -3,7 +3,9 @@
 // their whole computation and return copies.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,6 +47,7 @@ struct FolderedGroup {
   std::uint64_t file_size = 0;
   std::uint64_t total_wasted_size = 0;
   std::string sizeStr;
+  std::uint64_t file_count = 0;         // the whole group's, however few files are carried
   std::vector<std::uint32_t> folders;   // per file, its folder in FolderedPage::folders
   std::vector<std::string_view> names;  // per file, its name, held by FolderedPage::files
 };
@@ -55,11 +58,29 @@ struct FolderedPage {
   // text followed by its name.
   std::vector<std::string> folders;
   std::vector<FolderedGroup> groups;
+  std::uint64_t generation = 0;  // the scan whose results these are
 };
 
-// The groups of get_scan_page, in that form.
-FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
-                                     std::uint64_t page_size, FileTypeFilter filter);
+// The groups of get_scan_page, in that form, each with at most `rows_per_group` of its files
+// (its first ones): a page need hold only the rows it can show.
+FolderedPage get_scan_page_by_folder(
+    ScannerState& state, std::uint64_t page, std::uint64_t page_size, FileTypeFilter filter,
+    std::uint64_t rows_per_group = std::numeric_limits<std::uint64_t>::max());
+
+// A group as a page names it. The scan's generation and the file count show that the results
+// have not changed since the page was made: an action takes files out of groups, and a new
+// scan takes the next generation.
+struct GroupName {
+  std::string hash_or_name;
+  std::uint64_t file_size = 0;
+  std::uint64_t file_count = 0;
+  std::uint64_t generation = 0;
+};
+
+// Up to `count` files of the named group from its file `from`, as a page of that one group;
+// none when the results no longer hold that group.
+std::optional<FolderedPage> get_group_rows(ScannerState& state, const GroupName& group,
+                                           std::uint64_t from, std::uint64_t count);
 
 // Every path but the first of each passing group, group by group in store order.
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter);
@@ -67,11 +88,19 @@ std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter 
 // How many paths get_all_duplicates would give, without making them.
 std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter);
 
+// A group by its key and file size, which tell the groups of one scan apart.
+struct GroupKey {
+  std::string hash_or_name;
+  std::uint64_t file_size = 0;
+  auto operator<=>(const GroupKey&) const = default;
+};
+
 // The paths of get_all_duplicates for `filter`, less those in `except` (a sorted list), in
-// the same order. The page holds a selection of every duplicate in this form rather than as
-// the paths themselves.
-std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
-                                           std::span<const std::string> except);
+// the same order; with `only`, of those groups alone (a sorted list). The page holds a
+// selection of every duplicate in this form rather than as the paths themselves.
+std::vector<std::string> duplicates_except(
+    ScannerState& state, FileTypeFilter filter, std::span<const std::string> except,
+    std::optional<std::span<const GroupKey>> only = std::nullopt);
 
 void cancel_scan(CancelFlag& flag);
 

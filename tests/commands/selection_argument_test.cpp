@@ -40,6 +40,13 @@ TEST(SelectionArgument, ExpandsEveryCopyOfTheFilterLessExceptThenPlus) {
       {{{"selection", {{"fileTypes", {"all"}}}}}, {"/d/a2.jpg", "/d/a3.jpg", "/d/b2.txt", "/d/c2.png"}},
       {{{"selection", {{"fileTypes", {"all"}}, {"except", nullptr}, {"plus", nullptr}}}},
        {"/d/a2.jpg", "/d/a3.jpg", "/d/b2.txt", "/d/c2.png"}},
+      // Every copy of the listed groups alone: the groups of a page.
+      {{{"selection",
+         {{"fileTypes", {"all"}},
+          {"groups", {{{"hashOrName", "h3"}, {"fileSize", 1}}, {{"hashOrName", "h1"}, {"fileSize", 1}}}},
+          {"except", {"/d/a2.jpg"}}}}},
+       {"/d/a3.jpg", "/d/c2.png"}},
+      {{{"selection", {{"fileTypes", {"all"}}, {"groups", {{{"hashOrName", "h1"}, {"fileSize", 2}}}}}}}, {}},
       // No selection: the paths as given.
       {{{"selection", nullptr}, {"paths", {"/d/c.png", "/d/a.jpg"}}}, {"/d/c.png", "/d/a.jpg"}},
   };
@@ -59,6 +66,8 @@ TEST(SelectionArgument, RefusesAMalformedSelection) {
        prefix + "field `except`: invalid type: integer 1, expected a string"},
       {{{"selection", {{"fileTypes", {"all"}}, {"plus", {std::string("/d/a.jpg\0x", 10)}}}}},
        prefix + "field `plus`: path contains a NUL character"},
+      {{{"selection", {{"fileTypes", {"all"}}, {"groups", {"h1"}}}}},
+       prefix + "field `groups`: invalid type: string \"h1\", expected a group {hashOrName, fileSize}"},
   };
   for (const auto& [files, expected] : cases) {
     EXPECT_EQ(taken(files), (std::variant<Paths, std::string>(expected))) << files.dump();

@@ -208,7 +208,7 @@ treeTest(
     await s.page.getByText("55 duplicate groups identified.").waitFor();
     await s.page.getByText("Page 1 of 2").waitFor();
     await s.settled();
-    assert.equal(s.requests("get_scan_page_by_folder").at(-1).answer.value.groups.length, 50);
+    assert.equal(s.requests("get_scan_page_head").at(-1).answer.value.groups.length, 50);
     // Only the cards in view are drawn; scrolling to the end draws the page's last one.
     const drawn = (await shownGroups(s, root)).map((group) => group.title);
     assert.ok(drawn.length < 50 && drawn[0] === "Group 1", drawn.join());
@@ -229,7 +229,12 @@ treeTest(
       second.map((group) => [group.title, [...group.files].sort()]),
       [4, 3, 2, 1, 0].map((i, k) => [`Group ${51 + k}`, [`left/a${i}.bin`, `right/b${i}.bin`]]),
     );
-    assert.deepEqual(s.requests("get_scan_page_by_folder").at(-1).args, { page: 2, pageSize: 50, fileTypes: ["all"] });
+    assert.deepEqual(s.requests("get_scan_page_head").at(-1).args, {
+      page: 2,
+      pageSize: 50,
+      fileTypes: ["all"],
+      rows: 64,
+    });
     // The new page comes with its own preselection only.
     assert.equal(await s.page.getByRole("checkbox", { checked: true }).count(), 5);
     assert.ok(await button(s, "Next").isDisabled());

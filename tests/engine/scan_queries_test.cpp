@@ -144,5 +144,42 @@ TEST(ScanQueries, APageByFolderJoinsBackIntoThePathsOfThePage) {
   EXPECT_TRUE(get_scan_page_by_folder(state, 3, 50, kAll).groups.empty());
 }
 
+// A page holding only its groups' first rows, and the rest fetched by the group's name, which
+// stops answering once the results it was made from have changed.
+TEST(ScanQueries, APageHeadCarriesFirstRowsAndTheRestComeByGroupName) {
+  ScannerState state;
+  EXPECT_EQ(get_group_rows(state, {"h", 1, 2, 0}, 0, 10), std::nullopt);
+  state.results = ScanResults::from_records(
+      {{"h", 1, 4, "x", {"/a/0", "/b/1", "/a/2", "/c/3", "/a/4"}, {}},
+       {"h", 2, 2, "x", {"/z/0", "/z/1", "/z/2"}, {}}});
+  state.generation = 7;
+  const auto head = get_scan_page_by_folder(state, 1, 50, kAll, 2);
+  EXPECT_EQ(head.generation, 7u);
+  ASSERT_EQ(head.groups.size(), 2u);
+  EXPECT_EQ(head.groups[0].file_count, 5u);
+  EXPECT_EQ(head.groups[0].names, (std::vector<std::string_view>{"0", "1"}));
+  EXPECT_EQ(head.folders, (std::vector<std::string>{"/a/", "/b/", "/z/"}));
+
+  const auto joined = [](const std::optional<FolderedPage>& rows) {
+    std::vector<std::string> paths;
+    const auto& group = rows.value().groups.at(0);
+    for (std::size_t f = 0; f < group.names.size(); ++f) {
+      paths.push_back(rows->folders.at(group.folders[f]) + std::string(group.names[f]));
+    }
+    return paths;
+  };
+  const std::pair<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::string>> ranges[] = {
+      {{2, 2}, {"/a/2", "/c/3"}}, {{3, 100}, {"/c/3", "/a/4"}}, {{5, 1}, {}}, {{9, 1}, {}}};
+  for (const auto& [range, paths] : ranges) {
+    EXPECT_EQ(joined(get_group_rows(state, {"h", 1, 5, 7}, range.first, range.second)), paths);
+  }
+  // The same key with another size is another group.
+  EXPECT_EQ(joined(get_group_rows(state, {"h", 2, 3, 7}, 1, 9)), (std::vector<std::string>{"/z/1", "/z/2"}));
+  // Another count (files taken out since) or another scan: not the group the page showed.
+  EXPECT_EQ(get_group_rows(state, {"h", 1, 4, 7}, 0, 9), std::nullopt);
+  EXPECT_EQ(get_group_rows(state, {"h", 1, 5, 8}, 0, 9), std::nullopt);
+  EXPECT_EQ(get_group_rows(state, {"g", 1, 5, 7}, 0, 9), std::nullopt);
+}
+
 }  // namespace
 }  // namespace pairloom::engine

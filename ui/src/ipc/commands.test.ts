@@ -96,3 +96,36 @@ it("asks for a page folder by folder and joins each file from its folder's text 
     { hash_or_name: "h", file_size: 1, total_wasted_size: 2, sizeStr: "2 B", files: ["/a", "/d/b", "/d/a"] },
   ]);
 });
+
+it("asks for a page's head and a group's further rows, naming the group by what the head gave it", async () => {
+  const host = installFakeHost();
+  const head = commands.getScanPageHead(1, 50, ["all"], 2);
+  expect(host.sent[0].args).toEqual({ page: 1, pageSize: 50, fileTypes: ["all"], rows: 2 });
+  host.answer(host.sent[0].id, {
+    generation: 4,
+    folders: ["/d/"],
+    groups: [{ hash_or_name: "h", file_size: 1, total_wasted_size: 4, sizeStr: "4 B", fileCount: 5, folders: [0, 0], names: ["a", "b"] }],
+  });
+  const [group] = await head;
+  expect(group).toEqual({
+    hash_or_name: "h",
+    file_size: 1,
+    total_wasted_size: 4,
+    sizeStr: "4 B",
+    fileCount: 5,
+    generation: 4,
+    files: ["/d/a", "/d/b"],
+  });
+
+  const rows = commands.getGroupRows(group, 2, 3);
+  expect(host.sent[1]).toEqual({
+    id: expect.any(Number),
+    cmd: "get_group_rows",
+    args: { generation: 4, hashOrName: "h", fileSize: 1, fileCount: 5, from: 2, count: 3 },
+  });
+  host.answer(host.sent[1].id, { folders: ["/e/"], groups: [{ ...group, folders: [0, 0], names: ["c", "d"] }] });
+  expect(await rows).toEqual(["/e/c", "/e/d"]);
+  const gone = commands.getGroupRows(group, 2, 3);
+  host.answer(host.sent[2].id, null);
+  expect(await gone).toBeNull();
+});

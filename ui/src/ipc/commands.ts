@@ -9,6 +9,8 @@ import type {
   FileProperties,
   FileTypeFilter,
   FolderedPage,
+  FolderedPageHead,
+  PageGroup,
   JunkReport,
   ScanMode,
   ScanSummary,
@@ -54,11 +56,45 @@ export async function getScanPage(
   return unfold(foldered);
 }
 
-export function unfold({ folders, groups }: FolderedPage): DuplicateGroup[] {
+export function unfold<G extends { folders: number[]; names: string[] }>({
+  folders,
+  groups,
+}: {
+  folders: string[];
+  groups: G[];
+}): (Omit<G, "folders" | "names"> & { files: string[] })[] {
   return groups.map(({ folders: fileFolders, names, ...group }) => ({
     ...group,
     files: names.map((name, index) => folders[fileFolders[index]] + name),
   }));
+}
+
+/** A page whose groups carry their first `rows` files only, with their counts. */
+export async function getScanPageHead(
+  page: number,
+  pageSize: number,
+  fileTypes: FileTypeFilter,
+  rows: number,
+): Promise<PageGroup[]> {
+  const head = await invoke<FolderedPageHead>("get_scan_page_head", { page, pageSize, fileTypes, rows });
+  return unfold(head).map((group) => ({ ...group, generation: head.generation }));
+}
+
+/**
+ * Up to `count` files of a page's group from its file `from`; null when the results no longer
+ * hold that group (an action or a scan has changed them since the page came).
+ */
+export async function getGroupRows(group: PageGroup, from: number, count: number): Promise<string[] | null> {
+  const { generation, hash_or_name: hashOrName, file_size: fileSize, fileCount } = group;
+  const rows = await invoke<FolderedPage | null>("get_group_rows", {
+    generation,
+    hashOrName,
+    fileSize,
+    fileCount,
+    from,
+    count,
+  });
+  return rows === null ? null : (unfold(rows)[0]?.files ?? []);
 }
 
 /** Every path but the first of each group that passes the filter. */

@@ -68,6 +68,23 @@ export interface FolderedPage {
   groups: (Omit<DuplicateGroup, "files"> & { folders: number[]; names: string[] })[];
 }
 
+/** A page's group that carries only its first files: the rest come through getGroupRows. */
+export interface PageGroup extends Omit<DuplicateGroup, "files"> {
+  /** The first files, in order; as many as were asked for. */
+  files: string[];
+  /** The whole group's. */
+  fileCount: number;
+  /** The scan the page came from: with the key, size and count, it names the group to the host. */
+  generation: number;
+}
+
+/** The reply of get_scan_page_head. */
+export interface FolderedPageHead {
+  generation: number;
+  folders: string[];
+  groups: (Omit<PageGroup, "files" | "generation"> & { folders: number[]; names: string[] })[];
+}
+
 export interface ScanSummary {
   totalWastedBytes: number;
   totalWastedStr: string;
@@ -108,12 +125,20 @@ export type ScanMode = "fast" | "deep";
 
 export type DuplicateAction = "trash" | "move" | "delete";
 
+/** A group as a selection names it. */
+export interface GroupKey {
+  hashOrName: string;
+  fileSize: number;
+}
+
 /**
  * Every path but the first of each group that passes `fileTypes` (the paths of
  * get_all_duplicates), less `except`, plus `plus`: the host expands it.
  */
 export interface CompactSelection {
   fileTypes: FileTypeFilter;
+  /** When given, of these groups alone. */
+  groups?: readonly GroupKey[];
   except: readonly string[];
   plus: readonly string[];
 }

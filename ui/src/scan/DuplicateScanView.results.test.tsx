@@ -126,29 +126,85 @@ describe("drawing only what is in view", () => {
     expect(within(card("Group 30")).getByRole("checkbox", { name: "/data/g30/copy5.jpg" })).not.toBeChecked();
   });
 
-  it("draws a few rows of a group of thousands, and still acts on every file", async () => {
+  it("draws a few rows of a group of thousands, fetching the rest as they come into view, and still acts on every file", async () => {
     const user = userEvent.setup();
     renderScanView();
-    await finishScan(scan, [group("huge", 3000), group("small")]);
+    const huge = group("huge", 3000);
+    await finishScan(scan, [huge, group("small")]);
     const hugeCard = card("Group 1");
     expect(within(hugeCard).getByText("3000 files")).toBeInTheDocument();
     expect(drawnPaths()[0]).toBe("/data/huge/copy1.jpg");
     expect(drawnPaths().length).toBeLessThan(100);
+    expect(scan.waiting("get_group_rows")).toBe(0); // the page brought the rows in view
 
+    // Rows not fetched yet hold their place, empty, until their block comes.
     await scrollTo(headerPitch + 2000 * rowPitch);
+    const height = scroller().firstElementChild!.getAttribute("style");
+    expect(drawnPaths()).toEqual([]);
+    expect(scan.argsOf("get_group_rows")).toEqual({
+      generation: 1,
+      hashOrName: "huge",
+      fileSize: 1024,
+      fileCount: 3000,
+      from: 1792,
+      count: 256,
+    });
+    await scan.reply("get_group_rows", huge.files.slice(1792, 2048));
     expect(drawnPaths()).toContain("/data/huge/copy2001.jpg");
     expect(drawnPaths()).toContain("/data/huge/copy2020.jpg");
     expect(drawnPaths()).not.toContain("/data/huge/copy1.jpg");
+    expect(scroller().firstElementChild!.getAttribute("style")).toBe(height);
 
     const row = within(card("Group 1")).getByTitle("/data/huge/copy2001.jpg").closest("label")!;
     await user.click(row);
     expect(within(row).getByRole("checkbox")).not.toBeChecked();
     await scrollTo(0);
+    // A whole-group action waits for the group's files, then acts on every one of them.
     await user.click(within(card("Group 1")).getByRole("button", { name: "Clear" }));
+    expect(scan.argsOf("get_group_rows")).toMatchObject({ from: 0, count: 3000 });
+    expect(checkbox("/data/huge/copy2.jpg")).toBeChecked();
+    await scan.reply("get_group_rows", huge.files);
+    expect(checkbox("/data/huge/copy2.jpg")).not.toBeChecked();
     await user.click(within(card("Group 1")).getByRole("button", { name: "Keep Only First" }));
+    expect(scan.waiting("get_group_rows")).toBe(0); // all here now
     await chooseAction("Permanent Delete");
     await user.click(removeButton());
     expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 3000 files"); // 2999 here, 1 in the small group
+  });
+
+  it("names a page's groups to the host rather than listing their files, and drops rows of a group that changed", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 60);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    const huge = group("huge", 500);
+    await scan.reply("get_scan_page", [huge, group("b", 3)]);
+
+    // The host no longer holds the group as the page showed it: its rows stay empty.
+    await scrollTo(headerPitch + 300 * rowPitch);
+    await scan.reply("get_group_rows", null);
+    expect(drawnPaths()).toEqual([]);
+    await scrollTo(0);
+    await user.click(within(card("Group 51")).getByRole("button", { name: "Clear" }));
+    await scan.reply("get_group_rows", null);
+    expect(checkbox("/data/huge/copy2.jpg")).toBeChecked();
+    await user.click(checkbox("/data/huge/copy2.jpg"));
+    await user.click(checkbox("/data/huge/copy1.jpg"));
+    await chooseAction("Permanent Delete");
+    await user.click(removeButton());
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 501 files"); // 498 + the first, 2 in b
+    await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
+    expect(scan.argsOf("handle_duplicates")).toMatchObject({
+      selection: {
+        fileTypes: ["all"],
+        groups: [
+          { hashOrName: "huge", fileSize: 1024 },
+          { hashOrName: "b", fileSize: 1024 },
+        ],
+        except: ["/data/huge/copy2.jpg"],
+        plus: ["/data/huge/copy1.jpg"],
+      },
+    });
   });
 
   it("starts a new page or filter at its top once it arrives, and keeps the place when the same page reloads", async () => {
@@ -293,7 +349,7 @@ describe("paging", () => {
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     await user.click(screen.getByRole("button", { name: "Previous" }));
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
-    expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page_by_folder").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
+    expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page_head").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
   });
 
   it("goToPage ignores pages outside 1 to the page count", async () => {
@@ -308,7 +364,7 @@ describe("paging", () => {
     act(() => result.current.goToPage(3));
     expect(result.current.currentPage).toBe(3);
     expect(result.current.currentPageRef.current).toBe(3);
-    expect(scan.host.request("get_scan_page_by_folder").args).toMatchObject({ page: 3 });
+    expect(scan.host.request("get_scan_page_head").args).toMatchObject({ page: 3 });
   });
 });
 

@@ -15,6 +15,7 @@ import {
   startScan,
   summaryOf,
 } from "./scanTestHost";
+import { pageHeadRows } from "./useScanSession";
 
 const scan = freshPerTest(() => {
   const fresh = installScanHost();
@@ -230,6 +231,7 @@ describe("following a scan", () => {
       page: 1,
       pageSize: 50,
       fileTypes: ["all"],
+      rows: pageHeadRows,
     });
 
     expect(screen.getByText("3.0 KB")).toBeInTheDocument();
@@ -287,6 +289,7 @@ describe("following a scan", () => {
       page: 2,
       pageSize: 50,
       fileTypes: ["Images"],
+      rows: pageHeadRows,
     });
     expect(screen.getByText("Group 51")).toBeInTheDocument();
 
@@ -420,6 +423,7 @@ describe("changing the filter after a scan", () => {
       page: 1,
       pageSize: 50,
       fileTypes: ["Images"],
+      rows: pageHeadRows,
     });
     // The old header, page and checks stay until all three answers have come, then change together.
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();

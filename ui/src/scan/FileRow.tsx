@@ -19,6 +19,16 @@ interface FileRowProps extends FileRowHandlers {
 const iconButton =
   "rounded border border-transparent p-1 text-gray-400 transition-colors hover:border-gray-200 hover:bg-white hover:text-mac-blue";
 
+function rowHeight(isLast: boolean): string {
+  // 31 px with the line below, as the list's layout counts it.
+  return isLast ? "h-[30px]" : "h-[31px] border-b";
+}
+
+/** A row whose file has not been fetched yet: its place, empty. */
+export function PendingRow({ isLast }: { isLast: boolean }) {
+  return <li aria-hidden="true" className={`border-mac-gray-border ${rowHeight(isLast)}`} />;
+}
+
 export const FileRow = memo(function FileRow({
   path,
   checked,
@@ -32,10 +42,7 @@ export const FileRow = memo(function FileRow({
   // way round, would otherwise fade its border colour in with the hover transition.
   return (
     <li
-      className={`group flex items-center gap-2 border-mac-gray-border px-3 transition-colors hover:bg-blue-50/30 ${
-        // 31 px with the line below, as the list's layout counts it.
-        isLast ? "h-[30px]" : "h-[31px] border-b"
-      }`}
+      className={`group flex items-center gap-2 border-mac-gray-border px-3 transition-colors hover:bg-blue-50/30 ${rowHeight(isLast)}`}
     >
       <label className="flex min-w-0 flex-1 cursor-pointer items-center">
         <input

@@ -1,22 +1,34 @@
 import { memo } from "react";
-import type { DuplicateGroup } from "../ipc";
-import { FileRow, type FileRowHandlers } from "./FileRow";
+import type { PageGroup } from "../ipc";
+import { FileRow, PendingRow, type FileRowHandlers } from "./FileRow";
+import type { GroupRows } from "./groupRows";
 import type { CardSlice } from "./resultsLayout";
 import type { SelectionMap } from "./selection";
 
 export interface GroupCardProps extends FileRowHandlers {
-  group: DuplicateGroup;
+  group: PageGroup;
+  /** The group's files fetched so far, by place. */
+  files: GroupRows;
   /** The group's number, counted on across pages. */
   number: number;
   /** The part of the card in view; the rest is left undrawn. */
   slice: CardSlice;
   selection: SelectionMap;
-  onKeepOnlyFirst(group: DuplicateGroup): void;
-  onClear(group: DuplicateGroup): void;
+  onKeepOnlyFirst(group: PageGroup): void;
+  onClear(group: PageGroup): void;
 }
 
-function GroupCardView({ group, number, slice, selection, onKeepOnlyFirst, onClear, ...rowHandlers }: GroupCardProps) {
-  const count = group.files.length;
+function GroupCardView({
+  group,
+  files,
+  number,
+  slice,
+  selection,
+  onKeepOnlyFirst,
+  onClear,
+  ...rowHandlers
+}: GroupCardProps) {
+  const count = group.fileCount;
   const { withHeader, firstRow, endRow } = slice;
   // An edge that lies out of view has no border, so every part keeps its place.
   const edges = `${withHeader ? "rounded-t-md border-t" : ""} ${endRow === count ? "rounded-b-md border-b" : ""}`;
@@ -59,17 +71,23 @@ function GroupCardView({ group, number, slice, selection, onKeepOnlyFirst, onCle
         </header>
       )}
       <ul>
-        {group.files.slice(firstRow, endRow).map((path, offset) => (
-          <FileRow
-            // Keyed by place: scrolling and paging reuse the rows already drawn.
-            key={offset}
-            path={path}
-            checked={selection.has(path, firstRow + offset > 0)}
-            isCopy={firstRow + offset > 0}
-            isLast={firstRow + offset === count - 1}
-            {...rowHandlers}
-          />
-        ))}
+        {Array.from({ length: endRow - firstRow }, (_, offset) => {
+          const index = firstRow + offset;
+          const path = files[index];
+          const isLast = index === count - 1;
+          // Keyed by place: scrolling and paging reuse the rows already drawn.
+          if (path === undefined) return <PendingRow key={offset} isLast={isLast} />;
+          return (
+            <FileRow
+              key={offset}
+              path={path}
+              checked={selection.has(path, index > 0)}
+              isCopy={index > 0}
+              isLast={isLast}
+              {...rowHandlers}
+            />
+          );
+        })}
       </ul>
     </section>
   );

@@ -1,5 +1,5 @@
 import { useCallback } from "react";
-import { revealItemInDir, type DuplicateGroup } from "../ipc";
+import { revealItemInDir, type PageGroup } from "../ipc";
 import { ResultsHeader } from "./ResultsHeader";
 import { ResultsList } from "./ResultsList";
 import { ResultsPager } from "./ResultsPager";
@@ -20,12 +20,12 @@ export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
     [setSelection],
   );
   const keepOnlyFirst = useCallback(
-    (group: DuplicateGroup) =>
+    (group: PageGroup) =>
       setSelection((selection) => selection.with(group.files.map((path, index) => [path, index > 0, index > 0] as const))),
     [setSelection],
   );
   const clear = useCallback(
-    (group: DuplicateGroup) =>
+    (group: PageGroup) =>
       setSelection((selection) => selection.with(group.files.map((path, index) => [path, false, index > 0] as const))),
     [setSelection],
   );

@@ -2,10 +2,11 @@
 // drawn, whatever the size of the groups, so that a page, a filter or a
 // selection change costs the same on any tree; the rest of the height is
 // empty space of the same size.
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
-import type { DuplicateGroup } from "../ipc";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import type { PageGroup } from "../ipc";
 import type { FileRowHandlers } from "./FileRow";
 import { GroupCard } from "./GroupCard";
+import { useGroupRows } from "./groupRows";
 import { layoutPage, rowPitch, sliceWindow } from "./resultsLayout";
 import type { SelectionMap } from "./selection";
 
@@ -17,14 +18,16 @@ const overscan = 12 * rowPitch;
 const padding = 4;
 
 interface ResultsListProps extends FileRowHandlers {
-  groups: readonly DuplicateGroup[];
+  /** The page's groups, which carry their first files only. */
+  groups: readonly PageGroup[];
   /** The number of the page's first group. */
   firstNumber: number;
   /** Names the page and filter on screen: a new one starts at the top once its groups arrive. */
   viewKey: string;
   selection: SelectionMap;
-  onKeepOnlyFirst(group: DuplicateGroup): void;
-  onClear(group: DuplicateGroup): void;
+  /** Given the group with every one of its files. */
+  onKeepOnlyFirst(group: PageGroup): void;
+  onClear(group: PageGroup): void;
 }
 
 interface Viewport {
@@ -39,17 +42,48 @@ function measure(scroller: HTMLElement): Viewport {
   return { anchor: Math.floor(scroller.scrollTop / step) * step, height };
 }
 
-export function ResultsList({ groups, firstNumber, viewKey, selection, ...handlers }: ResultsListProps) {
+export function ResultsList({
+  groups,
+  firstNumber,
+  viewKey,
+  selection,
+  onKeepOnlyFirst,
+  onClear,
+  ...handlers
+}: ResultsListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<Viewport>({ anchor: 0, height: 0 });
   const shownKey = useRef(viewKey);
+  const rows = useGroupRows(groups);
+  const shownRows = useRef(rows);
+  shownRows.current = rows;
 
-  const layout = useMemo(() => layoutPage(groups.map((group) => group.files.length)), [groups]);
+  const layout = useMemo(() => layoutPage(groups.map((group) => group.fileCount)), [groups]);
   const slices = useMemo(() => {
     const height = viewport.height || window.innerHeight;
     const from = viewport.anchor - padding - overscan;
     return sliceWindow(layout, from, from + overscan + height + step + overscan);
   }, [layout, viewport]);
+
+  // The rows drawn, and those just beyond, are fetched before they scroll into view.
+  useEffect(() => {
+    for (const slice of slices) rows.want(groups[slice.group], slice.firstRow, slice.endRow);
+  }, [rows, slices, groups]);
+
+  // An action on a whole group waits for its files; a page changed meanwhile drops it.
+  const onWholeGroup = useCallback(
+    (act: (group: PageGroup) => void) => (group: PageGroup) => {
+      rows.whole(group).then(
+        (files) => {
+          if (files !== null && shownRows.current === rows) act({ ...group, files });
+        },
+        (error: unknown) => console.error("Failed to fetch the group's files", error),
+      );
+    },
+    [rows],
+  );
+  const keepOnlyFirst = useMemo(() => onWholeGroup(onKeepOnlyFirst), [onWholeGroup, onKeepOnlyFirst]);
+  const clear = useMemo(() => onWholeGroup(onClear), [onWholeGroup, onClear]);
 
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -92,9 +126,12 @@ export function ResultsList({ groups, firstNumber, viewKey, selection, ...handle
             // Keyed by place so that a page change reuses the cards already drawn.
             key={slice.group - slices[0].group}
             group={groups[slice.group]}
+            files={rows.of(groups[slice.group])}
             number={firstNumber + slice.group}
             slice={slice}
             selection={selection}
+            onKeepOnlyFirst={keepOnlyFirst}
+            onClear={clear}
             {...handlers}
           />
         ))}

@@ -52,6 +52,8 @@ describe("SelectionMap", () => {
     total_wasted_size: 3,
     sizeStr: "3 B",
     files: paths.slice(4 * i, 4 * i + 4),
+    fileCount: 4,
+    generation: 1,
   }));
 
   /** The paths an action would handle, with the compact form expanded as the host does. */
@@ -59,13 +61,21 @@ describe("SelectionMap", () => {
     const files = selection.files();
     if ("paths" in files) return [...files.paths];
     const except = new Set(files.selection.except);
-    return [...copies.filter((path) => !except.has(path)), ...files.selection.plus];
+    const listed = new Set(files.selection.groups?.map((group) => group.hashOrName) ?? groups.map((g) => g.hash_or_name));
+    const inListed = (path: string) => listed.has(`h${Math.floor(Number(path.slice(3)) / 4)}`);
+    return [...copies.filter((path) => inListed(path) && !except.has(path)), ...files.selection.plus];
   };
 
   it.each([
     ["a set of paths", () => SelectionMap.of(paths.slice(0, 300)), paths.slice(0, 300)],
     ["every copy", () => SelectionMap.everyCopy(["all"], copies.length), copies],
     ["every copy of a page", () => SelectionMap.copiesOfGroups(groups), copies],
+    // The page holds the first file of each group only: the host expands the groups.
+    [
+      "every copy of a page fetched in part",
+      () => SelectionMap.copiesOfGroups(groups.map((group) => ({ ...group, files: group.files.slice(0, 1) }))),
+      copies,
+    ],
   ])("answers like a plain map through many changes, from %s", (_, start, initial) => {
     // A seeded walk of toggles, group edits and re-selections, checked against a plain Map.
     let seed = 7;

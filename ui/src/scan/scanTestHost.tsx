@@ -4,7 +4,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { DiskInfo, DuplicateGroup, ScanSummary } from "../ipc";
 import { installFakeHost, type SentRequest } from "../test/fakeHost";
-import { foldGroups } from "../test/foldedPages";
+import { headOf, rowsOf } from "../test/foldedPages";
 import { DuplicateScanView, type DuplicateScanViewProps } from "./DuplicateScanView";
 
 export function disk(id: string, name = id): DiskInfo {
@@ -34,11 +34,15 @@ export function duplicatesOf(groups: readonly DuplicateGroup[]): string[] {
 
 export type ScanHost = ReturnType<typeof installScanHost>;
 
-// The page asks for its pages folder by folder; tests speak of them as lists of groups.
-const pageCommand = "get_scan_page_by_folder";
+// The page asks for the heads of its pages, folder by folder, and for further rows as lists of
+// paths; tests speak of whole groups and of paths.
+const pageCommand = "get_scan_page_head";
 const sentAs = (cmd: string) => (cmd === "get_scan_page" ? pageCommand : cmd);
-const replyAs = (cmd: string, value: unknown) =>
-  cmd === "get_scan_page" ? foldGroups(value as DuplicateGroup[]) : value;
+function replyAs(cmd: string, value: unknown, args: Record<string, unknown>): unknown {
+  if (cmd === "get_scan_page") return headOf(value as DuplicateGroup[], args.rows as number);
+  if (cmd === "get_group_rows") return rowsOf(value as string[] | null);
+  return value;
+}
 
 export function installScanHost() {
   const host = installFakeHost();
@@ -64,7 +68,7 @@ export function installScanHost() {
     waiting: (cmd: string) => open(cmd).length,
     async reply(cmd: string, value: unknown) {
       const request = oldest(cmd);
-      await act(async () => host.answer(request.id, replyAs(cmd, value)));
+      await act(async () => host.answer(request.id, replyAs(cmd, value, request.args)));
       return request.args;
     },
     async fail(cmd: string, error: string) {

@@ -8,8 +8,9 @@
 //   such copies, so the page never holds them as paths: the host counts them and expands
 //   the form when an action runs;
 // - every copy of the page's groups, with an overlay likewise: a page of large groups holds
-//   tens of thousands of paths, made into a list only when an action runs.
-import type { DuplicateGroup, FileTypeFilter, SelectedFiles } from "../ipc";
+//   tens of thousands of paths, which the page has not all fetched; the host expands them
+//   when an action runs.
+import type { FileTypeFilter, PageGroup, SelectedFiles } from "../ipc";
 
 const minimumOverlay = 64;
 
@@ -22,7 +23,7 @@ export class SelectionMap {
     /** When set, the base is every copy of this filter, and `base` is empty. */
     private readonly everyCopyOf: FileTypeFilter | null,
     /** When set, the base is every copy of these groups, and `base` is empty. */
-    private readonly copiesOf: readonly DuplicateGroup[] | null,
+    private readonly copiesOf: readonly PageGroup[] | null,
     private readonly overlay: ReadonlyMap<string, boolean>,
     /** Number of selected paths. */
     readonly count: number,
@@ -42,8 +43,8 @@ export class SelectionMap {
   }
 
   /** Every copy of the given groups, the groups on screen. */
-  static copiesOfGroups(groups: readonly DuplicateGroup[]): SelectionMap {
-    const count = groups.reduce((sum, group) => sum + Math.max(0, group.files.length - 1), 0);
+  static copiesOfGroups(groups: readonly PageGroup[]): SelectionMap {
+    const count = groups.reduce((sum, group) => sum + Math.max(0, group.fileCount - 1), 0);
     return new SelectionMap(new Set(), null, groups, new Map(), count);
   }
 
@@ -71,12 +72,23 @@ export class SelectionMap {
 
   /** The selection as an action on the host takes it, in the form the map holds. */
   files(): SelectedFiles {
-    if (this.copiesOf !== null) return { paths: this.selectedCopies(this.copiesOf) };
-    if (this.everyCopyOf === null) return { paths: this.selectedPaths() };
+    const { everyCopyOf, copiesOf } = this;
+    if (everyCopyOf !== null) return { selection: { fileTypes: everyCopyOf, ...this.changes() } };
+    if (copiesOf === null) return { paths: this.selectedPaths() };
+    if (copiesOf.every((group) => group.files.length === group.fileCount)) {
+      return { paths: this.selectedCopies(copiesOf) };
+    }
+    // The groups on screen passed the filter they were fetched with: they are named alone.
+    const groups = copiesOf.map((group) => ({ hashOrName: group.hash_or_name, fileSize: group.file_size }));
+    return { selection: { fileTypes: ["all"], groups, ...this.changes() } };
+  }
+
+  /** The overlay as the compact form carries it. */
+  private changes(): { except: string[]; plus: string[] } {
     const except: string[] = [];
     const plus: string[] = [];
     for (const [path, flag] of this.overlay) (flag ? plus : except).push(path);
-    return { selection: { fileTypes: this.everyCopyOf, except, plus } };
+    return { except, plus };
   }
 
   /** Whether the base is every copy of some groups, which are the groups on screen. */
@@ -88,7 +100,7 @@ export class SelectionMap {
     return this.copiesOnly() ? isCopy : this.base.has(path);
   }
 
-  private selectedCopies(groups: readonly DuplicateGroup[]): string[] {
+  private selectedCopies(groups: readonly PageGroup[]): string[] {
     const paths: string[] = [];
     for (const group of groups) {
       for (let index = 1; index < group.files.length; index++) {

@@ -8,12 +8,12 @@ import {
   advancedScan,
   cancelScan,
   countDuplicates,
-  getScanPage,
+  getScanPageHead,
   getScanSummary,
   listen,
   type DiskInfo,
   type DuplicateAction,
-  type DuplicateGroup,
+  type PageGroup,
   type FileFailure,
   type FileTypeFilter,
   type ScanMode,
@@ -26,6 +26,17 @@ import { readScanExclusions } from "../preferences/exclusions";
 import { SelectionMap } from "./selection";
 
 export const resultsPageSize = 50;
+
+/**
+ * The files of each group that come with its page: more than a tall window shows of a card's
+ * top with the rows drawn beyond its edges, so that a page paints whole before any other
+ * rows are fetched. A page of large groups holds a hundred thousand files or more.
+ */
+export const pageHeadRows = 64;
+
+function fetchPage(page: number, filter: FileTypeFilter): Promise<PageGroup[]> {
+  return getScanPageHead(page, resultsPageSize, filter, pageHeadRows);
+}
 
 export interface ActionProgressState {
   isOpen: boolean;
@@ -49,7 +60,7 @@ export function pageCountFor(summary: ScanSummary): number {
 }
 
 /** Every file but the first of each group is checked when a page arrives. */
-function preselection(groups: readonly DuplicateGroup[]): SelectionMap {
+function preselection(groups: readonly PageGroup[]): SelectionMap {
   return SelectionMap.copiesOfGroups(groups);
 }
 
@@ -67,7 +78,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   const [scanMode, setScanMode] = useState<ScanMode>("fast");
   const [isScanning, setIsScanning] = useState(false);
   const [summary, setSummary] = useState<ScanSummary | null>(null);
-  const [pageGroups, setPageGroups] = useState<DuplicateGroup[]>([]);
+  const [pageGroups, setPageGroups] = useState<PageGroup[]>([]);
   const [currentPage, setCurrentPage] = useState(1);
   const [pageCount, setPageCount] = useState(0);
   const [selection, setSelection] = useState(SelectionMap.empty);
@@ -108,7 +119,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   );
 
   /** Shows a page that has come, with its preselection, or the error of one that failed. */
-  const showPage = useCallback((reply: PromiseSettledResult<DuplicateGroup[]>) => {
+  const showPage = useCallback((reply: PromiseSettledResult<PageGroup[]>) => {
     if (reply.status === "fulfilled") {
       setPageGroups(reply.value);
       setSelection(preselection(reply.value));
@@ -122,7 +133,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   /** `isCurrent`, when given, is asked once the page arrives whether it is still wanted. */
   const loadPage = useCallback(async (page: number, isCurrent: () => boolean = () => true) => {
     try {
-      const groups = await getScanPage(page, resultsPageSize, typeFilterRef.current);
+      const groups = await fetchPage(page, typeFilterRef.current);
       if (!isCurrent()) return;
       setPageGroups(groups);
       setSelection(preselection(groups));
@@ -154,7 +165,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     ) => {
       const [summaryReply, pageReply, copiesReply] = await Promise.allSettled([
         getScanSummary(filter),
-        getScanPage(page, resultsPageSize, filter),
+        fetchPage(page, filter),
         countDuplicates(filter),
       ]);
       if (summaryReply.status === "rejected") throw summaryReply.reason;
@@ -162,10 +173,10 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       const next = summaryReply.value;
       // The list shrank below the page asked for: its last page instead.
       const lastPage = Math.max(1, pageCountFor(next));
-      let groups: PromiseSettledResult<DuplicateGroup[]> = pageReply;
+      let groups: PromiseSettledResult<PageGroup[]> = pageReply;
       if (page > lastPage) {
         page = lastPage;
-        groups = await getScanPage(page, resultsPageSize, filter).then(
+        groups = await fetchPage(page, filter).then(
           (value) => ({ status: "fulfilled", value }) as const,
           (reason: unknown) => ({ status: "rejected", reason }) as const,
         );
@@ -196,7 +207,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       // Both asked at once and shown together: a header never counts groups over an empty list.
       const [summaryReply, pageReply] = await Promise.allSettled([
         getScanSummary(filter),
-        getScanPage(page, resultsPageSize, filter),
+        fetchPage(page, filter),
       ]);
       if (completions !== completionsAtStart) return;
       if (summaryReply.status === "rejected") {

@@ -12,22 +12,18 @@ resident size before the request, its peak, and what stays one second after the 
 import argparse
 import json
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
+from host_memory import Host, status_kb
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def resident_mb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
+    return status_kb(pid, "VmRSS") / 1024
 
 
 def main():
@@ -36,39 +32,20 @@ def main():
     parser.add_argument("--megabytes", type=int, default=300)
     options = parser.parse_args()
 
-    home = tempfile.mkdtemp(prefix="request-memory-")
-    try:
-        env = dict(os.environ)
-        for variable, folder in [("HOME", "home"), ("TMPDIR", "tmp"), ("XDG_DATA_HOME", "data"),
-                                 ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "runtime")]:
-            os.makedirs(os.path.join(home, folder), mode=0o700)
-            env[variable] = os.path.join(home, folder)
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home, "no-bus")
+    with tempfile.TemporaryDirectory(prefix="request-memory-") as home:
+        host = Host(options.host, home)
         tree = os.path.join(home, "tree")
         for name in ("a", "b"):
             os.makedirs(os.path.join(tree, name))
             with open(os.path.join(tree, name, "f"), "w") as f:
                 f.write("copy " * 100)
 
-        host = subprocess.Popen([options.host], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                env=env, bufsize=1 << 20)
-
-        def call(request_id, cmd, args):
-            host.stdin.write((json.dumps({"id": request_id, "cmd": cmd, "args": args}) + "\n").encode())
-            host.stdin.flush()
-
-        def wait_for(predicate):
-            for line in host.stdout:
-                message = json.loads(line)
-                if predicate(message):
-                    return message
-            sys.exit("request_memory: the host ended early")
-
-        call(1, "event.listen", {"event": "scan_complete"})
-        call(2, "advanced_scan", {"path": tree, "mode": "deep", "exclusions": [], "fileTypes": ["all"]})
-        wait_for(lambda m: m.get("event") == "scan_complete")
+        host.call("event.listen", {"event": "scan_complete"})
+        host.call("advanced_scan", {"path": tree, "mode": "deep", "exclusions": [], "fileTypes": ["all"]})
+        host.wait_for(lambda m: m.get("event") == "scan_complete")
         time.sleep(0.5)
-        before = resident_mb(host.pid)
+        pid = host.process.pid
+        before = resident_mb(pid)
 
         folder = os.path.join(tree, "x" * 60)
         count = options.megabytes * (1 << 20) // (len(folder) + 20)
@@ -77,28 +54,25 @@ def main():
 
         def sample():
             while not done.is_set():
-                samples.append(resident_mb(host.pid))
+                samples.append(resident_mb(pid))
                 time.sleep(0.005)
 
         sampler = threading.Thread(target=sample)
         sampler.start()
-        call(3, "handle_duplicates", {"paths": paths, "action": "delete", "destDir": None,
-                                      "fileTypes": ["all"]})
+        ident = host.send("handle_duplicates", {"paths": paths, "action": "delete", "destDir": None,
+                                                "fileTypes": ["all"]})
         del paths
-        reply = wait_for(lambda m: m.get("id") == 3)
+        reply = host.wait_for(lambda m: m.get("id") == ident)
         assert reply["ok"] and len(reply["value"]["failedPaths"]) == count, "unexpected reply"
         del reply
         time.sleep(1.0)
         done.set()
         sampler.join()
-        after = resident_mb(host.pid)
-        host.stdin.close()
-        host.wait(timeout=60)
+        after = resident_mb(pid)
+        host.end()
         print(json.dumps({"paths": count, "before_mb": round(before, 1),
                           "peak_mb": round(max(samples + [after]), 1), "after_mb": round(after, 1)}))
         return 0
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -213,19 +213,11 @@ namespace {
 
 void append_file_folders(std::string& out, const engine::FolderedGroup& group) {
   append_key(out, "folders", false);
-  out += '[';
-  for (std::size_t i = 0; i < group.folders.size(); ++i) {
-    if (i != 0) out += ',';
-    json::append_u64(out, group.folders[i]);
-  }
-  out += ']';
+  append_list(out, std::span<const std::uint32_t>(group.folders),
+              [](std::string& to, std::uint32_t folder) { json::append_u64(to, folder); });
   append_key(out, "names", false);
-  out += '[';
-  for (std::size_t i = 0; i < group.names.size(); ++i) {
-    if (i != 0) out += ',';
-    json::append_string(out, group.names[i]);
-  }
-  out += ']';
+  append_list(out, std::span<const std::string_view>(group.names),
+              [](std::string& to, std::string_view name) { json::append_string(to, name); });
 }
 
 void append_foldered_groups(std::string& out, const engine::FolderedPage& page, bool counted) {

@@ -27,14 +27,12 @@ class PathMaker {
   std::string path(ScannedFiles::Id file) {
     const ScannedFiles::Id folder = files_.folder_of(file);
     auto [place, added] = folders_.try_emplace(folder);
-    if (added) place->second = files_.folder_path(folder);
-    const std::string& folder_text = place->second;
+    if (added) place->second = files_.folder_prefix(folder);
+    const std::string& prefix = place->second;
     const std::string_view name = files_.name(file);
     std::string path;
-    path.reserve(folder_text.size() + 1 + name.size());
-    path = folder_text;
-    // Joined as the walk joins them: no second separator after a folder ending in one.
-    if (!path.empty() && path.back() != '/') path += '/';
+    path.reserve(prefix.size() + name.size());
+    path = prefix;
     path += name;
     return path;
   }
@@ -142,10 +140,7 @@ class FolderNumbering {
       std::uint32_t& number = numbers_[folder];
       if (number == kUnnumbered) {
         number = static_cast<std::uint32_t>(page_.folders.size());
-        std::string text = scanned.folder_path(folder);
-        // Joined as the walk joins them: no second separator after a folder ending in one.
-        if (!text.empty() && text.back() != '/') text += '/';
-        page_.folders.push_back(std::move(text));
+        page_.folders.push_back(scanned.folder_prefix(folder));
       }
       out.folders.push_back(number);
       out.names.push_back(scanned.name(file));

@@ -119,6 +119,12 @@ std::string ScannedFiles::folder_path(Id folder) const {
   return path;
 }
 
+std::string ScannedFiles::folder_prefix(Id folder) const {
+  std::string prefix = folder_path(folder);
+  append_name(prefix, {});
+  return prefix;
+}
+
 std::string ScannedFiles::path(Id file) const {
   std::string path = folder_path(files_[file].folder);
   append_name(path, name(file));

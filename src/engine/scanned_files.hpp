@@ -54,6 +54,9 @@ class ScannedFiles {
   // Joined as the walk joins them: no second separator after a folder ending in one.
   std::string path(Id file) const;
   std::string folder_path(Id folder) const;
+  // The folder's text as the start of its files' paths: a separator follows it unless it
+  // already ends in one.
+  std::string folder_prefix(Id folder) const;
 
   Id folder_of(Id file) const { return files_[file].folder; }
   std::size_t folder_count() const { return folders_.size(); }

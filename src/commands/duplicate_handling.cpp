@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,7 +39,7 @@ Action action_of(std::string_view text) {
 }
 
 struct KnownFile {
-  std::string path;
+  engine::ScannedFiles::Id file = 0;
   engine::FileIdentity identity;
 };
 
@@ -79,14 +81,18 @@ class WhyNot {
   std::uint8_t fixed_ = 0;  // 1 + its place in kOwnTexts; 0: none
 };
 
+constexpr std::uint32_t kNoText = UINT32_MAX;
+
 // One selected path with what the file operations need from the store, taken under the
 // lock: the file the scan compared (whose record, and its folder's, the scan's list of
 // files keeps unchanged), and the copies of its group that are not selected. One is held
-// for every selected file, so it names its path and its file by number.
+// for every selected file, so it names its path and its file by number: a file selected
+// as one of every duplicate has no text of its path but the one the scan's list makes.
 struct Target {
-  KeptCopies* kept = nullptr;         // in Selection::kept
-  std::uint32_t path = 0;             // in Selection::paths
-  engine::ScannedFiles::Id file = 0;  // in Selection::files, once the store vouched for it
+  KeptCopies* kept = nullptr;  // in Selection::kept
+  std::uint32_t text = kNoText;  // in Selection::paths; kNoText: the path of `file`
+  // In Selection::files; vouched for by the store once the target has no reason.
+  engine::ScannedFiles::Id file = 0;
   // Empty when it was handled. The flags below may sit in its padding.
   [[no_unique_address]] WhyNot reason;
   bool compared_in_part = false;  // a fast scan compared only the file's first part
@@ -101,7 +107,9 @@ struct Selection {
   std::vector<Target> targets;  // each requested path once, in the request's order
   std::vector<std::unique_ptr<KeptCopies>> kept;
 
-  const std::string& path(const Target& target) const { return (*paths)[target.path]; }
+  std::string path(const Target& target) const {
+    return target.text == kNoText ? files->path(target.file) : (*paths)[target.text];
+  }
   // Only for a target the store vouched for, whose group's files all have a record.
   engine::FileIdentity identity(const Target& target) const {
     return *files->identity(target.file);
@@ -111,27 +119,65 @@ struct Selection {
   }
 };
 
-// The requested paths, each once, in the request's order; a path that the store cannot
-// vouch for comes with its reason already. Called with the store locked.
+// The selected files, each once: every duplicate first, when the request names them so, then
+// the requested paths in their order. A path that the store cannot vouch for comes with its
+// reason already. Called with the store locked.
 Selection collect_selected(const engine::ScanResults& results, const DuplicateRequest& request,
                            const RequestedPaths& requested) {
+  Selection selection{results.root, &request.paths, results.files, {}, {}};
+  auto& targets = selection.targets;
+  // Per target, the group holding it; dropped once the targets are complete.
+  std::vector<std::uint32_t> group_of;
+  // Per file of the scan, whether it is selected: as one of every duplicate, or by a path.
+  enum Mark : std::uint8_t { kEvery = 1, kNamed = 2 };
+  std::vector<std::uint8_t> marks(results.files ? results.files->file_count() : 0);
+
+  if (const auto& every = request.every_duplicate) {
+    std::optional<std::span<const engine::GroupKey>> only;
+    if (every->only) only = *every->only;
+    std::size_t most = 0;
+    for (const auto& group : results.groups) most += group.files.size();
+    targets.reserve(most);
+    group_of.reserve(most);
+    engine::for_each_duplicate_except(
+        results, every->file_types, every->except, only,
+        [&](std::size_t group, engine::ScannedFiles::Id file) {
+          marks[file] |= kEvery;
+          targets.emplace_back().file = file;
+          group_of.push_back(static_cast<std::uint32_t>(group));
+        });
+  }
   const auto& distinct = requested.distinct();
-  // Each requested path to the first group holding it, so that the lookup costs one pass
-  // over the store; the store keeps no text of its paths, so each is made once here.
-  struct Place {
-    std::uint32_t group = kNoGroup;
-    std::uint32_t index = 0;
-  };
-  std::vector<Place> first_place(distinct.size());
-  for (std::size_t g = 0; g < results.groups.size(); ++g) {
-    const auto& files = results.groups[g].files;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const auto found = requested.find(results.path(files[i]));
-      if (found && first_place[*found].group == kNoGroup) {
-        first_place[*found] = {static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(i)};
+  if (!distinct.empty()) {
+    // Each requested path to the first group holding it, so that the lookup costs one pass
+    // over the store; the store keeps no text of its paths, so each is made once here.
+    struct Place {
+      std::uint32_t group = kNoGroup;
+      engine::ScannedFiles::Id file = 0;
+    };
+    std::vector<Place> first_place(distinct.size());
+    for (std::size_t g = 0; g < results.groups.size(); ++g) {
+      for (const auto file : results.groups[g].files) {
+        const auto found = requested.find(results.path(file));
+        if (!found) continue;
+        marks[file] |= kNamed;
+        if (first_place[*found].group == kNoGroup) {
+          first_place[*found] = {static_cast<std::uint32_t>(g), file};
+        }
       }
     }
+    for (std::size_t d = 0; d < distinct.size(); ++d) {
+      const auto [group, file] = first_place[d];
+      // Named already as one of every duplicate.
+      if (group != kNoGroup && (marks[file] & kEvery) != 0) continue;
+      auto& target = targets.emplace_back();
+      target.text = distinct[d];
+      target.file = file;
+      group_of.push_back(group);
+    }
   }
+  targets.shrink_to_fit();
+
   // Once for each group, however many of its files are selected: whether the scan recorded
   // each of its files, and its copies that stay.
   struct GroupFacts {
@@ -139,23 +185,18 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
     KeptCopies* kept = nullptr;
   };
   std::unordered_map<std::uint32_t, GroupFacts> facts_of_group;
-
-  Selection selection{results.root, &request.paths, results.files, {}, {}};
-  selection.targets.resize(distinct.size());
-  for (std::size_t t = 0; t < distinct.size(); ++t) {
-    Target& target = selection.targets[t];
-    target.path = distinct[t];
-    if (first_place[t].group == kNoGroup) {
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    Target& target = targets[t];
+    if (group_of[t] == kNoGroup) {
       target.reason.fixed(reason::kNotListed);
       continue;
     }
-    const auto& group = results.groups[first_place[t].group];
-    const auto file = group.files[first_place[t].index];
+    const auto& group = results.groups[group_of[t]];
     if (!engine::group_matches_file_types(results, group, request.file_types)) {
       target.reason.fixed(reason::kHidden);
       continue;
     }
-    auto [facts, added] = facts_of_group.try_emplace(first_place[t].group);
+    auto [facts, added] = facts_of_group.try_emplace(group_of[t]);
     if (added) {
       facts->second.recorded = std::all_of(group.files.begin(), group.files.end(), [&](auto other) {
         return results.identity(other).has_value();
@@ -163,9 +204,7 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
       if (facts->second.recorded) {
         auto& kept = *selection.kept.emplace_back(std::make_unique<KeptCopies>());
         for (const auto other : group.files) {
-          std::string text = results.path(other);
-          if (!requested.find(text))
-            kept.files.push_back({std::move(text), *results.identity(other)});
+          if (marks[other] == 0) kept.files.push_back({other, *results.identity(other)});
         }
         facts->second.kept = &kept;
       }
@@ -174,7 +213,6 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
       target.reason.fixed(reason::kNotRecorded);
       continue;
     }
-    target.file = file;
     target.compared_in_part = results.fast_mode && group.file_size > engine::kFastPrefixBytes;
     target.kept = facts->second.kept;
   }
@@ -204,15 +242,16 @@ std::optional<Place> place_below(const std::string& root, std::string_view path,
 // the root and held open for the whole action, so that the files in it are reached by name.
 class Folders {
  public:
-  Folders(const platform::RootFolder& root, const std::vector<std::string_view>& folders) {
-    opened_.resize(folders.size());
+  Folders(const platform::RootFolder& root, std::vector<std::string> folders)
+      : texts_(std::move(folders)) {
+    opened_.resize(texts_.size());
     std::atomic<std::size_t> next{0};
-    engine::run_in_parts(std::min(folders.size(), engine::pool_concurrency()), [&](std::size_t) {
-      for (std::size_t i = next++; i < folders.size(); i = next++) {
-        opened_[i] = platform::FolderBelow::reach(root, platform::path_from_text(folders[i]));
+    engine::run_in_parts(std::min(texts_.size(), engine::pool_concurrency()), [&](std::size_t) {
+      for (std::size_t i = next++; i < texts_.size(); i = next++) {
+        opened_[i] = platform::FolderBelow::reach(root, platform::path_from_text(texts_[i]));
       }
     });
-    for (std::size_t i = 0; i < folders.size(); ++i) index_.emplace(folders[i], i);
+    for (std::size_t i = 0; i < texts_.size(); ++i) index_.emplace(texts_[i], i);
   }
 
   // A folder that was not reached fails every file in it with its status.
@@ -221,8 +260,9 @@ class Folders {
   }
 
  private:
+  std::vector<std::string> texts_;
   std::vector<std::optional<platform::FolderBelow>> opened_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  std::unordered_map<std::string_view, std::size_t> index_;  // into texts_
 };
 
 // The system's message without its " (os error N)", or the program's own text.
@@ -255,12 +295,13 @@ struct KeptPlace {
   std::filesystem::path name;
 };
 
-std::vector<KeptPlace> places_of(const std::string& root, const Folders& folders,
+std::vector<KeptPlace> places_of(const Selection& selection, const Folders& folders,
                                  const std::vector<KnownFile>& kept) {
   std::vector<KeptPlace> places(kept.size());
   for (std::size_t k = 0; k < kept.size(); ++k) {
     WhyNot unused;
-    if (const auto place = place_below(root, kept[k].path, unused)) {
+    const std::string path = selection.files->path(kept[k].file);
+    if (const auto place = place_below(selection.root, path, unused)) {
       places[k] = {&folders.at(place->folder), platform::path_from_text(place->name)};
     }
   }
@@ -405,7 +446,7 @@ void handle_unit(const Selection& selection, const Folders& folders, Action acti
   std::vector<const platform::FolderBelow*> their_folders;
   std::vector<Target*> waiting;
   for (Target* target : unit.targets) {
-    const std::string& path = selection.path(*target);
+    const std::string path = selection.path(*target);
     const auto place = place_below(root, path, target->reason);
     if (!place) continue;
     const auto& folder = folders.at(place->folder);
@@ -429,7 +470,7 @@ void handle_unit(const Selection& selection, const Folders& folders, Action acti
   std::vector<KeptPlace> places;
   std::vector<std::optional<std::size_t>> served(waiting.size());
   if (check) {
-    places = places_of(root, folders, kept);
+    places = places_of(selection, folders, kept);
     std::vector<const platform::FileBelow*> files;
     for (const auto& file : reached) files.push_back(&file);
     served = check_kept_copies(kept, places, compare, removal, waiting, files);
@@ -461,18 +502,16 @@ std::vector<Unit> units_of(Selection& selection) {
 }
 
 // The folders that hold a unit's files and the copies of their group that stay.
-std::vector<std::string_view> folders_of(const Selection& selection, const Unit& unit) {
-  const std::string& root = selection.root;
-  std::vector<std::string_view> folders;
-  WhyNot unused;
-  for (const Target* target : unit.targets) {
-    if (const auto place = place_below(root, selection.path(*target), unused)) {
-      folders.push_back(place->folder);
+std::vector<std::string> folders_of(const Selection& selection, const Unit& unit) {
+  std::vector<std::string> folders;
+  const auto add = [&](const std::string& path) {
+    WhyNot unused;
+    if (const auto place = place_below(selection.root, path, unused)) {
+      folders.emplace_back(place->folder);
     }
-  }
-  for (const auto& other : unit.kept->files) {
-    if (const auto place = place_below(root, other.path, unused)) folders.push_back(place->folder);
-  }
+  };
+  for (const Target* target : unit.targets) add(selection.path(*target));
+  for (const auto& other : unit.kept->files) add(selection.files->path(other.file));
   return folders;
 }
 
@@ -490,19 +529,19 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
   const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
   const auto units = units_of(selection);
   for (std::size_t first = 0; first < units.size();) {
-    std::unordered_set<std::string_view> seen;
-    std::vector<std::string_view> folders;
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> folders;
     std::size_t last = first;
     for (; last < units.size(); ++last) {
-      const auto more = folders_of(selection, units[last]);
+      auto more = folders_of(selection, units[last]);
       std::size_t added = 0;
-      for (const auto folder : more) added += seen.contains(folder) ? 0 : 1;
+      for (const auto& folder : more) added += seen.contains(folder) ? 0 : 1;
       if (last > first && seen.size() + added > kMostOpenFolders) break;
-      for (const auto folder : more) {
-        if (seen.insert(folder).second) folders.push_back(folder);
+      for (auto& folder : more) {
+        if (seen.insert(folder).second) folders.push_back(std::move(folder));
       }
     }
-    const Folders opened(root, folders);
+    const Folders opened(root, std::move(folders));
     std::atomic<std::size_t> next{first};
     engine::run_in_parts(std::min(last - first, engine::pool_concurrency()), [&](std::size_t) {
       for (std::size_t i = next++; i < last; i = next++) {
@@ -517,21 +556,39 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
 // sizes and drops the groups left with fewer than two files, keeping the order of the rest.
 // An entry goes only while it still names the file that went: a scan started meanwhile may
 // list another file under the same path.
-void prune_groups(engine::ScanResults& results, const Selection& selection,
-                  const RequestedPaths& requested) {
+void prune_groups(engine::ScanResults& results, const Selection& selection) {
   const auto& targets = selection.targets;
   if (std::none_of(targets.begin(), targets.end(), [](const Target& t) { return t.gone; })) return;
-  for (auto& group : results.groups) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < group.files.size(); ++i) {
-      const auto found = requested.find(results.path(group.files[i]));
-      if (found && targets[*found].gone) {
-        const auto identity = results.identity(group.files[i]);
-        if (!identity || *identity == selection.identity(targets[*found])) continue;
-      }
-      group.files[kept++] = group.files[i];
+  std::function<bool(engine::ScannedFiles::Id)> went;
+  std::vector<bool> gone;
+  std::vector<std::string> gone_paths;
+  std::vector<const Target*> gone_targets;
+  std::optional<RequestedPaths> by_path;
+  if (results.files == selection.files) {
+    // The same scan's list: its numbers name the same files.
+    gone.resize(results.files->file_count());
+    for (const auto& target : targets) {
+      if (target.gone) gone[target.file] = true;
     }
-    group.files.resize(kept);
+    went = [&](engine::ScannedFiles::Id file) { return static_cast<bool>(gone[file]); };
+  } else {
+    // A scan started meanwhile numbers its files anew: its entries are matched by path.
+    for (const auto& target : targets) {
+      if (!target.gone) continue;
+      gone_paths.push_back(selection.path(target));
+      gone_targets.push_back(&target);
+    }
+    by_path.emplace(gone_paths);
+    went = [&](engine::ScannedFiles::Id file) {
+      const auto found = by_path->find(results.path(file));
+      if (!found) return false;
+      const auto identity = results.identity(file);
+      return !identity ||
+             *identity == selection.identity(*gone_targets[by_path->distinct()[*found]]);
+    };
+  }
+  for (auto& group : results.groups) {
+    std::erase_if(group.files, went);
     if (group.files.size() >= 2) {
       group.total_wasted_size = group.file_size * (group.files.size() - 1);
       group.sizeStr = format_size(group.total_wasted_size);
@@ -544,8 +601,8 @@ void prune_groups(engine::ScanResults& results, const Selection& selection,
 
 Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request) {
   std::lock_guard one_at_a_time(state.actions_mutex);
-  // The request's list is the only text of the paths: the index and the targets name them
-  // by number.
+  // The request's list is the only text of the paths it names: the index and the targets
+  // name them by number.
   const RequestedPaths requested(request.paths);
   Selection selection;
   {
@@ -560,12 +617,13 @@ Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, Duplica
   {
     std::lock_guard lock(state.mutex);
     if (!state.results) return Failure{std::string(kNoActiveScanText)};
-    prune_groups(*state.results, selection, requested);
+    prune_groups(*state.results, selection);
     reply.summary = engine::summarize_results(state.results, request.file_types);
   }
   for (auto& target : selection.targets) {
     if (target.gone) continue;
-    std::string& path = request.paths[target.path];
+    std::string path = target.text == kNoText ? selection.files->path(target.file)
+                                              : std::move(request.paths[target.text]);
     reply.failedPaths.push_back(path);
     reply.failures.push_back({std::move(path), target.reason.text()});
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/reply_records.hpp"
+#include "engine/scan_queries.hpp"
 #include "engine/scan_results.hpp"
 #include "platform/result.hpp"
 
@@ -38,11 +39,23 @@ inline constexpr std::string_view kUnknownAction = "Unknown action";
 inline constexpr std::string_view kNoDestination = "No destination folder was given";
 }  // namespace failure_reason
 
+// Every duplicate of a filter as the page holds it: every file but the first of each group
+// passing `file_types`, less those whose path is in `except`; of the groups `only` alone when
+// given. Named this way, a selection of a million files is never a million path texts.
+struct EveryDuplicate {
+  std::vector<std::string> file_types;
+  std::vector<std::string> except;                   // sorted
+  std::optional<std::vector<engine::GroupKey>> only;  // sorted
+};
+
 struct DuplicateRequest {
   std::vector<std::string> paths;  // as the page received them in the groups
   std::string action;              // "trash", "move" or "delete", exactly
   std::optional<std::string> destination_folder;
   std::vector<std::string> file_types;
+  // When given, its files are the first selected, in the order of get_all_duplicates, and
+  // `paths` follow.
+  std::optional<EveryDuplicate> every_duplicate;
 };
 
 // Actions run one at a time (see ScannerState::actions_mutex). The store's lock is held

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/scan_queries.hpp"
 #include "shell/path_argument.hpp"
 
 namespace pairloom {
@@ -68,29 +67,27 @@ Result<std::optional<std::vector<engine::GroupKey>>> field_groups(const Argument
 
 }  // namespace
 
-Result<std::vector<std::string>> requested_paths(const ArgumentReader& args) {
+Result<RequestedFiles> requested_files(const ArgumentReader& args) {
   auto selection = args.optional_object(kSelectionKey);
   if (!selection) return Failure{std::move(selection).take_error()};
-  if (*selection == nullptr) return args.path_list("paths");
+  if (*selection == nullptr) {
+    auto paths = args.path_list("paths");
+    if (!paths) return Failure{std::move(paths).take_error()};
+    return RequestedFiles{std::move(*paths), std::nullopt};
+  }
 
   auto file_types = field_texts(args, **selection, "fileTypes", true);
-  if (!file_types) return file_types;
+  if (!file_types) return Failure{std::move(file_types).take_error()};
   auto except = field_texts(args, **selection, "except", false);
-  if (!except) return except;
+  if (!except) return Failure{std::move(except).take_error()};
   auto plus = field_texts(args, **selection, "plus", false);
-  if (!plus) return plus;
+  if (!plus) return Failure{std::move(plus).take_error()};
   auto groups = field_groups(args, **selection);
   if (!groups) return Failure{std::move(groups).take_error()};
-  auto state = args.state<engine::ScannerState>("state");
-  if (!state) return Failure{std::move(state).take_error()};
 
   std::sort(except->begin(), except->end());
-  std::optional<std::span<const engine::GroupKey>> only;
-  if (*groups) only = **groups;
-  auto paths = engine::duplicates_except(**state, *file_types, *except, only);
-  paths.insert(paths.end(), std::make_move_iterator(plus->begin()),
-               std::make_move_iterator(plus->end()));
-  return paths;
+  return RequestedFiles{std::move(*plus),
+                        EveryDuplicate{std::move(*file_types), std::move(*except), std::move(*groups)}};
 }
 
 }  // namespace pairloom

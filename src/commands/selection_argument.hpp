@@ -4,19 +4,26 @@
 //   "selection": {"fileTypes": [...], "except": [paths], "plus": [paths]}
 // meaning every path but the first of each group passing `fileTypes` (the paths of
 // get_all_duplicates, in its order), less `except`, then `plus` in its own order. With
-// "groups": [{"hashOrName", "fileSize"}], only of those groups (the groups of a page). The form
-// is expanded here, under the store's lock, into the list an action takes.
+// "groups": [{"hashOrName", "fileSize"}], only of those groups (the groups of a page). The
+// action expands the form under the store's lock, into the scan's files rather than texts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/argument_reader.hpp"
+#include "commands/duplicate_handling.hpp"
 #include "platform/result.hpp"
 
 namespace pairloom {
 
+struct RequestedFiles {
+  std::vector<std::string> paths;  // `plus`, with a selection
+  std::optional<EveryDuplicate> every_duplicate;
+};
+
 // `selection` when the request holds one (not null), else `paths`.
-Result<std::vector<std::string>> requested_paths(const ArgumentReader& args);
+Result<RequestedFiles> requested_files(const ArgumentReader& args);
 
 }  // namespace pairloom

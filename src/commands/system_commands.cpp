@@ -60,8 +60,8 @@ void run_get_file_properties(shell::Invocation& invocation) {
 
 void run_handle_duplicates(shell::Invocation& invocation) {
   ArgumentReader args(invocation);
-  auto paths = requested_paths(args);
-  if (!paths) return invocation.responder.reject(paths.error());
+  auto files = requested_files(args);
+  if (!files) return invocation.responder.reject(files.error());
   auto action = args.text("action");
   if (!action) return invocation.responder.reject(action.error());
   auto destination = args.optional_absolute_path("destDir");
@@ -71,8 +71,8 @@ void run_handle_duplicates(shell::Invocation& invocation) {
   auto state = args.state<engine::ScannerState>("state");
   if (!state) return invocation.responder.reject(state.error());
 
-  DuplicateRequest request{std::move(*paths), std::move(*action), std::move(*destination),
-                           std::move(*file_types)};
+  DuplicateRequest request{std::move(files->paths), std::move(*action), std::move(*destination),
+                           std::move(*file_types), std::move(files->every_duplicate)};
   // The request holds what the arguments said: a large selection is not kept twice while
   // its files are handled.
   invocation.body = shell::InvokeBody{};

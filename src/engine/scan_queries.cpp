@@ -224,25 +224,40 @@ std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter) {
   return count;
 }
 
-std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
-                                           std::span<const std::string> except,
-                                           std::optional<std::span<const GroupKey>> only) {
-  std::lock_guard lock(state.mutex);
-  std::vector<std::string> paths;
-  if (!state.results || state.results->groups.empty()) return paths;
-  const ScanResults& results = *state.results;
-  PathMaker maker(*results.files);
-  for (const auto& group : results.groups) {
+void for_each_duplicate_except(const ScanResults& results, FileTypeFilter filter,
+                               std::span<const std::string> except,
+                               std::optional<std::span<const GroupKey>> only,
+                               const std::function<void(std::size_t, ScannedFiles::Id)>& visit) {
+  if (results.groups.empty()) return;
+  std::optional<PathMaker> maker;
+  if (!except.empty()) maker.emplace(*results.files);
+  for (std::size_t g = 0; g < results.groups.size(); ++g) {
+    const auto& group = results.groups[g];
     if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
     if (only && !std::binary_search(only->begin(), only->end(),
                                     GroupKey{group.hash_or_name, group.file_size})) {
       continue;
     }
     for (std::size_t i = 1; i < group.files.size(); ++i) {
-      std::string path = maker.path(group.files[i]);
-      if (!std::binary_search(except.begin(), except.end(), path)) paths.push_back(std::move(path));
+      if (maker && std::binary_search(except.begin(), except.end(), maker->path(group.files[i]))) {
+        continue;
+      }
+      visit(g, group.files[i]);
     }
   }
+}
+
+std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter filter,
+                                           std::span<const std::string> except,
+                                           std::optional<std::span<const GroupKey>> only) {
+  std::lock_guard lock(state.mutex);
+  std::vector<std::string> paths;
+  if (!state.results) return paths;
+  const ScanResults& results = *state.results;
+  PathMaker maker(*results.files);
+  for_each_duplicate_except(results, filter, except, only, [&](std::size_t, ScannedFiles::Id file) {
+    paths.push_back(maker.path(file));
+  });
   return paths;
 }
 

@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -95,9 +96,17 @@ struct GroupKey {
   auto operator<=>(const GroupKey&) const = default;
 };
 
-// The paths of get_all_duplicates for `filter`, less those in `except` (a sorted list), in
-// the same order; with `only`, of those groups alone (a sorted list). The page holds a
-// selection of every duplicate in this form rather than as the paths themselves.
+// The files of get_all_duplicates for `filter`, less those whose path is in `except` (a
+// sorted list), in the same order; with `only`, of those groups alone (a sorted list). The
+// page holds a selection of every duplicate in this form rather than as the paths
+// themselves. `visit` takes each file's group (its place in `results.groups`) and number;
+// the caller holds the lock. No path is made unless `except` holds some.
+void for_each_duplicate_except(const ScanResults& results, FileTypeFilter filter,
+                               std::span<const std::string> except,
+                               std::optional<std::span<const GroupKey>> only,
+                               const std::function<void(std::size_t, ScannedFiles::Id)>& visit);
+
+// The same as paths.
 std::vector<std::string> duplicates_except(
     ScannerState& state, FileTypeFilter filter, std::span<const std::string> except,
     std::optional<std::span<const GroupKey>> only = std::nullopt);

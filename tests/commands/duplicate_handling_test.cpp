@@ -16,6 +16,7 @@
 #include "commands/reply_encoding.hpp"
 #include "duplicate_store.hpp"
 #include "engine/format_size.hpp"
+#include "engine/scan_queries.hpp"
 #include "platform/file_below.hpp"
 
 namespace pairloom {
@@ -119,10 +120,11 @@ class DuplicateHandling : public ::testing::Test {
 
   HandledDuplicates handle(Paths paths, std::string action,
                            std::optional<std::string> destination = std::nullopt,
-                           std::vector<std::string> file_types = kAll) {
-    auto handled =
-        handle_duplicates(state_, DuplicateRequest{std::move(paths), std::move(action),
-                                                   std::move(destination), std::move(file_types)});
+                           std::vector<std::string> file_types = kAll,
+                           std::optional<EveryDuplicate> every = std::nullopt) {
+    auto handled = handle_duplicates(
+        state_, DuplicateRequest{std::move(paths), std::move(action), std::move(destination),
+                                 std::move(file_types), std::move(every)});
     EXPECT_TRUE(handled.ok()) << handled.error();
     return handled.ok() ? *handled : HandledDuplicates{};
   }
@@ -368,6 +370,68 @@ TEST_F(DuplicateHandling, LeavesPathsOfHiddenGroupsAndUnknownPathsAloneAndNamesT
   EXPECT_EQ(files_of(0), (Paths{a, b}));
 }
 
+// The page names every duplicate of a filter in a compact form: it acts exactly as the list
+// of paths it stands for, in that list's order.
+TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
+  const char* const names[] = {"a1/n.txt", "a2/n.txt", "a3/n.txt", "b1/p.jpg",
+                               "b2/p.jpg", "c1/q.md",  "c2/q.md"};
+  struct Case {
+    std::vector<std::string> every_types;
+    std::vector<int> except, plus;
+    std::optional<std::vector<engine::GroupKey>> only;
+    std::vector<std::string> file_types;
+    std::vector<int> gone;
+    std::vector<std::pair<int, std::string_view>> failures;
+  };
+  const Case cases[] = {
+      {kAll, {}, {}, std::nullopt, kAll, {1, 2, 4}, {{6, reason::kChanged}}},
+      {{"Images"}, {}, {}, std::nullopt, kAll, {4}, {}},
+      // A path given in `plus` that is one of every duplicate already counts once.
+      {kAll, {2}, {0, 4}, std::nullopt, kAll, {0, 1, 4}, {{6, reason::kChanged}}},
+      {kAll, {}, {}, std::vector<engine::GroupKey>{{"h2", 1000}}, kAll, {4}, {}},
+      {kAll, {}, {}, std::nullopt, {"Images"}, {4},
+       {{1, reason::kHidden}, {2, reason::kHidden}, {6, reason::kHidden}}},
+      {kAll, {1, 2, 4, 6}, {}, std::nullopt, kAll, {}, {}},
+  };
+  for (const bool compact : {true, false}) {
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+      const Case& test = cases[c];
+      Paths paths;
+      for (const char* name : names) paths.push_back(file(name));
+      store({group("h1", {paths[0], paths[1], paths[2]}), group("h2", {paths[3], paths[4]}),
+             group("h3", {paths[5], paths[6]})});
+      rewrite_in_place(paths[6], "d");
+      Paths except, plus;
+      for (const int i : test.except) except.push_back(paths[i]);
+      for (const int i : test.plus) plus.push_back(paths[i]);
+      std::sort(except.begin(), except.end());
+      EveryDuplicate every{test.every_types, except, test.only};
+      HandledDuplicates handled;
+      if (compact) {
+        handled = handle(plus, "delete", std::nullopt, test.file_types, every);
+      } else {
+        std::optional<std::span<const engine::GroupKey>> only;
+        if (test.only) only = *test.only;
+        Paths listed = engine::duplicates_except(state_, test.every_types, except, only);
+        listed.insert(listed.end(), plus.begin(), plus.end());
+        handled = handle(listed, "delete", std::nullopt, test.file_types);
+      }
+      Failures expected;
+      for (const auto& [i, why] : test.failures) expected.push_back(failed(paths[i], why));
+      EXPECT_EQ(handled.failures, expected) << "case " << c << (compact ? ", compact" : "");
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        const bool gone = std::find(test.gone.begin(), test.gone.end(), i) != test.gone.end();
+        EXPECT_EQ(fs::exists(paths[i]), !gone) << "case " << c << ": " << paths[i];
+        for (const auto& listed : groups()) {
+          const bool in = std::find(listed.files.begin(), listed.files.end(), paths[i]) !=
+                          listed.files.end();
+          EXPECT_FALSE(in && gone) << "case " << c << ": " << paths[i] << " still listed";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DuplicateHandling, AnEmptySelectionOrATwiceGivenPathChangesOnlyWhatItShould) {
   const auto a = file("a/e.txt"), b = file("b/e.txt"), c = file("c/e.txt");
   store({group("h", {a, b, c})});
@@ -381,7 +445,7 @@ TEST_F(DuplicateHandling, AnEmptySelectionOrATwiceGivenPathChangesOnlyWhatItShou
 TEST_F(DuplicateHandling, FailsWithoutResultsAndTouchesNoFile) {
   const auto a = file("a/n.txt");
   const auto handled =
-      handle_duplicates(state_, DuplicateRequest{{a}, "delete", std::nullopt, kAll});
+      handle_duplicates(state_, DuplicateRequest{{a}, "delete", std::nullopt, kAll, std::nullopt});
   ASSERT_FALSE(handled.ok());
   EXPECT_EQ(handled.error(), "No active scan state");
   EXPECT_TRUE(fs::exists(a));

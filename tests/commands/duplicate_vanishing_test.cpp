@@ -49,7 +49,7 @@ TEST(DuplicateHandlingVanishing, AFileGoneAtTheFinalRenameIsGoneForATrashAndNotM
 
     vanish_before_next_rename = true;
     const auto handled = handle_duplicates(
-        state, DuplicateRequest{{b}, action, destination.string(), {"all"}});
+        state, DuplicateRequest{{b}, action, destination.string(), {"all"}, std::nullopt});
     ASSERT_TRUE(handled.ok());
     EXPECT_FALSE(fs::exists(b));
     if (std::string_view(action) == "trash") {

@@ -126,19 +126,25 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
                            const RequestedPaths& requested) {
   Selection selection{results.root, &request.paths, results.files, {}, {}};
   auto& targets = selection.targets;
-  // Per target, the group holding it; dropped once the targets are complete.
+  // Per target, the group holding it, while the targets are made.
   std::vector<std::uint32_t> group_of;
   // Per file of the scan, whether it is selected: as one of every duplicate, or by a path.
   enum Mark : std::uint8_t { kEvery = 1, kNamed = 2 };
   std::vector<std::uint8_t> marks(results.files ? results.files->file_count() : 0);
 
-  if (const auto& every = request.every_duplicate) {
-    std::optional<std::span<const engine::GroupKey>> only;
-    if (every->only) only = *every->only;
-    std::size_t most = 0;
-    for (const auto& group : results.groups) most += group.files.size();
-    targets.reserve(most);
-    group_of.reserve(most);
+  const auto& distinct = requested.distinct();
+  const auto& every = request.every_duplicate;
+  std::optional<std::span<const engine::GroupKey>> only;
+  if (every && every->only) only = *every->only;
+  // Room for all at once: a million targets are not copied as they grow.
+  std::size_t most = distinct.size();
+  if (every) {
+    engine::for_each_duplicate_except(results, every->file_types, {}, only,
+                                      [&](std::size_t, engine::ScannedFiles::Id) { ++most; });
+  }
+  targets.reserve(most);
+  group_of.reserve(most);
+  if (every) {
     engine::for_each_duplicate_except(
         results, every->file_types, every->except, only,
         [&](std::size_t group, engine::ScannedFiles::Id file) {
@@ -147,7 +153,6 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
           group_of.push_back(static_cast<std::uint32_t>(group));
         });
   }
-  const auto& distinct = requested.distinct();
   if (!distinct.empty()) {
     // Each requested path to the first group holding it, so that the lookup costs one pass
     // over the store; the store keeps no text of its paths, so each is made once here.
@@ -176,7 +181,6 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
       group_of.push_back(group);
     }
   }
-  targets.shrink_to_fit();
 
   // Once for each group, however many of its files are selected: whether the scan recorded
   // each of its files, and its copies that stay.

@@ -252,7 +252,7 @@ std::vector<std::string> duplicates_except(ScannerState& state, FileTypeFilter f
                                            std::optional<std::span<const GroupKey>> only) {
   std::lock_guard lock(state.mutex);
   std::vector<std::string> paths;
-  if (!state.results) return paths;
+  if (!state.results || state.results->groups.empty()) return paths;
   const ScanResults& results = *state.results;
   PathMaker maker(*results.files);
   for_each_duplicate_except(results, filter, except, only, [&](std::size_t, ScannedFiles::Id file) {

@@ -14,7 +14,8 @@
 #     checked to equal the tree's once), "Permanent Delete": the press on "Remove" to the
 #     confirmation settled, and the press on "Yes, Delete" (with every copy but the first of
 #     every group selected) to the first frame of the progress overlay. The copy's links are
-#     what the action deletes; the tree's file count is checked unchanged at the end.
+#     what the action deletes; the tree's file count is checked unchanged at the end. The
+#     copy and its removal are written back to the disk (sync) before the next press.
 # "Settled" is the first frame of the results area (right of the sidebar) equal to the frame
 # it settles on, nothing changing for QUIET_MS after it. Make the trees with make-tree.py
 # outside the repository, e.g.
@@ -389,6 +390,9 @@ results_run() {
 remove_run() {
   scratch=$(mktemp -d "${SCRATCH:-$work}/copy-XXXXXX")
   cp -al "$tree" "$scratch/tree"
+  # The copy's million links are written back for seconds after cp returns: done first, so
+  # that no press waits on the disk behind the bench's own copy.
+  sync
   if [[ ! -f $work/$name.copy_checked ]]; then
     "$scan_bench" --mode fast --groups-out "$work/groups-tree" "$tree" >/dev/null
     "$scan_bench" --mode fast --groups-out "$work/groups-copy" "$scratch/tree" >/dev/null
@@ -425,6 +429,7 @@ remove_run() {
   [[ -n $web ]] && record web_mb_remove "peak memory of its web process (VmHWM), Remove run" "$(peak_mb "$web")" MB
   stop_program
   rm -rf "$scratch"
+  sync
   scratch=
 }
 

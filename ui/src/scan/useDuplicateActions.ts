@@ -3,6 +3,7 @@
 // reload that follows.
 import { handleDuplicates, pickFolder, type DuplicateAction, type SelectedFiles } from "../ipc";
 import { actionChoice, unhandledFiles, unhandledText } from "./actions";
+import { afterNextPaint } from "./afterPaint";
 import { errorText } from "./errorText";
 import { SelectionMap } from "./selection";
 import type { ScanSession } from "./useScanSession";
@@ -36,6 +37,9 @@ export function useDuplicateActions(session: ScanSession) {
     }
 
     setActionProgress({ isOpen: true, status: "processing", message: actionChoice(action).progressText });
+    // The host sets every core to work on the files at once, which would hold back the
+    // overlay's first frame: the overlay goes up first.
+    await afterNextPaint();
     let summary;
     try {
       summary = await handleDuplicates(files, action, destination, typeFilterRef.current);

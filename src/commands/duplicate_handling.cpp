@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -556,41 +555,10 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
   }
 }
 
-// Called with the store locked: drops the entries whose file is gone, recomputes the wasted
-// sizes and drops the groups left with fewer than two files, keeping the order of the rest.
-// An entry goes only while it still names the file that went: a scan started meanwhile may
-// list another file under the same path.
-void prune_groups(engine::ScanResults& results, const Selection& selection) {
-  const auto& targets = selection.targets;
-  if (std::none_of(targets.begin(), targets.end(), [](const Target& t) { return t.gone; })) return;
-  std::function<bool(engine::ScannedFiles::Id)> went;
-  std::vector<bool> gone;
-  std::vector<std::string> gone_paths;
-  std::vector<const Target*> gone_targets;
-  std::optional<RequestedPaths> by_path;
-  if (results.files == selection.files) {
-    // The same scan's list: its numbers name the same files.
-    gone.resize(results.files->file_count());
-    for (const auto& target : targets) {
-      if (target.gone) gone[target.file] = true;
-    }
-    went = [&](engine::ScannedFiles::Id file) { return static_cast<bool>(gone[file]); };
-  } else {
-    // A scan started meanwhile numbers its files anew: its entries are matched by path.
-    for (const auto& target : targets) {
-      if (!target.gone) continue;
-      gone_paths.push_back(selection.path(target));
-      gone_targets.push_back(&target);
-    }
-    by_path.emplace(gone_paths);
-    went = [&](engine::ScannedFiles::Id file) {
-      const auto found = by_path->find(results.path(file));
-      if (!found) return false;
-      const auto identity = results.identity(file);
-      return !identity ||
-             *identity == selection.identity(*gone_targets[by_path->distinct()[*found]]);
-    };
-  }
+// Drops the entries `went` names, recomputes the wasted sizes and drops the groups left with
+// fewer than two files, keeping the order of the rest.
+template <typename Went>
+void drop_entries(engine::ScanResults& results, Went went) {
   for (auto& group : results.groups) {
     std::erase_if(group.files, went);
     if (group.files.size() >= 2) {
@@ -599,6 +567,37 @@ void prune_groups(engine::ScanResults& results, const Selection& selection) {
     }
   }
   std::erase_if(results.groups, [](const engine::StoredGroup& g) { return g.files.size() < 2; });
+}
+
+// Called with the store locked: drops the entries whose file is gone. An entry goes only
+// while it still names the file that went: a scan started meanwhile may list another file
+// under the same path.
+void prune_groups(engine::ScanResults& results, const Selection& selection) {
+  const auto& targets = selection.targets;
+  if (std::none_of(targets.begin(), targets.end(), [](const Target& t) { return t.gone; })) return;
+  if (results.files == selection.files) {
+    // The same scan's list: its numbers name the same files.
+    std::vector<bool> gone(results.files->file_count());
+    for (const auto& target : targets) {
+      if (target.gone) gone[target.file] = true;
+    }
+    return drop_entries(results, [&](engine::ScannedFiles::Id file) { return bool(gone[file]); });
+  }
+  // A scan started meanwhile numbers its files anew: its entries are matched by path.
+  std::vector<std::string> gone_paths;
+  std::vector<const Target*> gone_targets;
+  for (const auto& target : targets) {
+    if (!target.gone) continue;
+    gone_paths.push_back(selection.path(target));
+    gone_targets.push_back(&target);
+  }
+  const RequestedPaths by_path(gone_paths);
+  drop_entries(results, [&](engine::ScannedFiles::Id file) {
+    const auto found = by_path.find(results.path(file));
+    if (!found) return false;
+    const auto identity = results.identity(file);
+    return !identity || *identity == selection.identity(*gone_targets[by_path.distinct()[*found]]);
+  });
 }
 
 }  // namespace

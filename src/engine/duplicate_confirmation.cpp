@@ -801,11 +801,15 @@ void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStop
 void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
                               ScanStopToken stop) {
   const std::size_t parts = buckets.empty() ? 0 : pool_concurrency();
-  Confirmation confirmation(std::move(buckets), mode == "fast", stop);
-  run_in_parts(parts, [&](std::size_t) {
-    GroupSender own = sender;
-    confirmation.work(own);
-  });
+  {
+    Confirmation confirmation(std::move(buckets), mode == "fast", stop);
+    run_in_parts(parts, [&](std::size_t) {
+      GroupSender own = sender;
+      confirmation.work(own);
+    });
+  }
+  // Only now are its folders closed: the end of the stream lets the scan report itself done,
+  // and the user may unmount the disk it read.
   sender.release();
 }
 

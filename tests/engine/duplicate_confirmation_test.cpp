@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,14 @@ constexpr std::uint64_t kMiB = 1048576;
 
 // A batch as the page's records, its paths made from the files it names.
 using Records = std::vector<DuplicateGroup>;
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
 
 Records records_of(const Batch& batch, std::shared_ptr<const ScannedFiles> files) {
   ScanResults results;
@@ -387,6 +396,7 @@ TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream
     buckets.push_back({size, {a, b}});
   }
   for (const char* mode : {"fast", "deep"}) {
+    const std::size_t open_before = open_descriptors();
     auto [sender, receiver] = make_batch_channel<Batch>();
     start_hashing_job(std::move(sender), buckets, mode,
                       ScanStopToken(std::make_shared<CancelFlag>()));
@@ -395,6 +405,8 @@ TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream
       ASSERT_EQ(batch->size(), 1u);
       sizes.push_back(batch->front().file_size);
     }
+    // Once the stream ends the scan counts as done, and a disk it read may be unmounted.
+    EXPECT_EQ(open_descriptors(), open_before) << mode;
     std::sort(sizes.begin(), sizes.end());
     ASSERT_EQ(sizes.size(), 20u) << mode;
     for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], 100 + 2 * i);

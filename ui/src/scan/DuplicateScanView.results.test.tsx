@@ -583,6 +583,7 @@ describe("removing the selected files", () => {
     await user.keyboard("{Enter}");
     const overlay = screen.getByRole("dialog", { name: "Permanently Deleting..." });
     expect(overlay).toHaveFocus();
+    for (const element of behind) expect(element).toHaveAttribute("inert");
     await user.tab();
     await user.keyboard("{Enter}");
     expect(overlay).toHaveFocus();

@@ -1,6 +1,5 @@
 import type { DiskInfo } from "../ipc";
-import { ActionProgressOverlay } from "./ActionProgressOverlay";
-import { DeleteConfirmDialog } from "./DeleteConfirmDialog";
+import { ActionLayer } from "./ActionLayer";
 import { FilePropertiesDialog } from "../info/FilePropertiesDialog";
 import { ResultsArea } from "./ResultsArea";
 import { ScanModeDialog } from "./ScanModeDialog";
@@ -59,19 +58,13 @@ export function DuplicateScanView({ isOpen, onClose, disks, initialPath }: Dupli
           onStart={(mode) => void session.startScan(mode)}
         />
       )}
-      {session.deleteConfirmOpen && (
-        <DeleteConfirmDialog
-          selectedCount={session.selectedCount}
-          onCancel={() => session.setDeleteConfirmOpen(false)}
-          onConfirm={confirmDelete}
-        />
-      )}
-      {session.actionProgress.isOpen && (
-        <ActionProgressOverlay
-          progress={session.actionProgress}
-          onDone={() => session.setActionProgress(closedProgress)}
-        />
-      )}
+      <ActionLayer
+        confirming={session.deleteConfirmOpen ? session.selectedCount : null}
+        progress={session.actionProgress}
+        onCancel={() => session.setDeleteConfirmOpen(false)}
+        onConfirm={confirmDelete}
+        onDone={() => session.setActionProgress(closedProgress)}
+      />
       {session.propertiesPath !== null && (
         <FilePropertiesDialog
           isOpen

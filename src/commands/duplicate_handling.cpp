@@ -137,10 +137,7 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
   if (every && every->only) only = *every->only;
   // Room for all at once: a million targets are not copied as they grow.
   std::size_t most = distinct.size();
-  if (every) {
-    engine::for_each_duplicate_except(results, every->file_types, {}, only,
-                                      [&](std::size_t, engine::ScannedFiles::Id) { ++most; });
-  }
+  if (every) most += engine::count_duplicates(results, every->file_types, only);
   targets.reserve(most);
   group_of.reserve(most);
   if (every) {

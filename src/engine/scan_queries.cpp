@@ -212,16 +212,30 @@ std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter 
   return duplicates_except(state, filter, {});
 }
 
-std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter) {
-  std::lock_guard lock(state.mutex);
+namespace {
+
+// Whether the copies of `group` are among every duplicate of `filter` (and `only`).
+bool copies_count(const ScanResults& results, const StoredGroup& group, FileTypeFilter filter,
+                  std::optional<std::span<const GroupKey>> only) {
+  if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) return false;
+  return !only || std::binary_search(only->begin(), only->end(),
+                                     GroupKey{group.hash_or_name, group.file_size});
+}
+
+}  // namespace
+
+std::uint64_t count_duplicates(const ScanResults& results, FileTypeFilter filter,
+                               std::optional<std::span<const GroupKey>> only) {
   std::uint64_t count = 0;
-  if (!state.results) return count;
-  const ScanResults& results = *state.results;
   for (const auto& group : results.groups) {
-    if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
-    count += group.files.size() - 1;
+    if (copies_count(results, group, filter, only)) count += group.files.size() - 1;
   }
   return count;
+}
+
+std::uint64_t count_duplicates(ScannerState& state, FileTypeFilter filter) {
+  std::lock_guard lock(state.mutex);
+  return state.results ? count_duplicates(*state.results, filter) : 0;
 }
 
 void for_each_duplicate_except(const ScanResults& results, FileTypeFilter filter,
@@ -233,11 +247,7 @@ void for_each_duplicate_except(const ScanResults& results, FileTypeFilter filter
   if (!except.empty()) maker.emplace(*results.files);
   for (std::size_t g = 0; g < results.groups.size(); ++g) {
     const auto& group = results.groups[g];
-    if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) continue;
-    if (only && !std::binary_search(only->begin(), only->end(),
-                                    GroupKey{group.hash_or_name, group.file_size})) {
-      continue;
-    }
+    if (!copies_count(results, group, filter, only)) continue;
     for (std::size_t i = 1; i < group.files.size(); ++i) {
       if (maker && std::binary_search(except.begin(), except.end(), maker->path(group.files[i]))) {
         continue;

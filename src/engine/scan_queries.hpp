@@ -106,6 +106,11 @@ void for_each_duplicate_except(const ScanResults& results, FileTypeFilter filter
                                std::optional<std::span<const GroupKey>> only,
                                const std::function<void(std::size_t, ScannedFiles::Id)>& visit);
 
+// How many files for_each_duplicate_except would visit with no `except`, group by group
+// rather than file by file; the caller holds the lock.
+std::uint64_t count_duplicates(const ScanResults& results, FileTypeFilter filter,
+                               std::optional<std::span<const GroupKey>> only = std::nullopt);
+
 // The same as paths.
 std::vector<std::string> duplicates_except(
     ScannerState& state, FileTypeFilter filter, std::span<const std::string> except,

@@ -2,7 +2,7 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { DiskAnalysis } from "../ipc";
-import { exclusionsStorageKey } from "../preferences/exclusions";
+import { exclusionsStorageKey } from "../settings/exclusions";
 import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { disk, sentCount } from "../test/hostReplies";
 import { DiskAnalysisPanel } from "./DiskAnalysisPanel";

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { Search } from "lucide-react";
 import { analyzeDisk, type DiskAnalysis, type DiskInfo } from "../ipc";
 import { RingSpinner } from "../components/RingSpinner";
-import { readRequestExclusions } from "../preferences/exclusions";
+import { readRequestExclusions } from "../settings/exclusions";
 import { SpaceRing } from "./SpaceRing";
 import { UsageLists } from "./UsageLists";
 

@@ -2,7 +2,7 @@ import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { JunkReport } from "../ipc";
-import { exclusionsStorageKey } from "../preferences/exclusions";
+import { exclusionsStorageKey } from "../settings/exclusions";
 import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { refuse, reply, sentCount } from "../test/hostReplies";
 import { JunkCleanerDialog } from "./JunkCleanerDialog";

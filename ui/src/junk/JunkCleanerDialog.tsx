@@ -3,7 +3,7 @@ import { CircleAlert, Trash2 } from "lucide-react";
 import { cleanJunkFiles, scanJunk, type JunkReport } from "../ipc";
 import { RingSpinner } from "../components/RingSpinner";
 import { SheetFrame } from "../components/SheetFrame";
-import { readRequestExclusions } from "../preferences/exclusions";
+import { readRequestExclusions } from "../settings/exclusions";
 
 interface JunkCleanerDialogProps {
   isOpen: boolean;

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { expect, it, vi } from "vitest";
 import { fakeHostPerTest } from "../test/fakeHostPerTest";
 import { refuse, reply } from "../test/hostReplies";
-import { defaultExclusions, exclusionsStorageKey } from "./exclusions";
+import { defaultExclusions, exclusionsStorageKey } from "../settings/exclusions";
 import { PreferencesDialog } from "./PreferencesDialog";
 
 const host = fakeHostPerTest();

@@ -2,7 +2,7 @@ import { useLayoutEffect, useRef, useState } from "react";
 import { Plus, Trash } from "lucide-react";
 import { pickFolder } from "../ipc";
 import { SheetFrame } from "../components/SheetFrame";
-import { loadExclusionsForEditing, storeExclusions } from "./exclusions";
+import { loadExclusionsForEditing, storeExclusions } from "../settings/exclusions";
 
 interface PreferencesDialogProps {
   isOpen: boolean;

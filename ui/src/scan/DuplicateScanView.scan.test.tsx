@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
 import { freshPerTest } from "../test/freshPerTest";
-import { defaultExclusions, exclusionsStorageKey } from "../preferences/exclusions";
+import { defaultExclusions, exclusionsStorageKey } from "../settings/exclusions";
 import {
   checkbox,
   checkedPaths,

@@ -1,6 +1,6 @@
 import type { DiskInfo } from "../ipc";
 import { ActionLayer } from "./ActionLayer";
-import { FilePropertiesDialog } from "../info/FilePropertiesDialog";
+import { FilePropertiesDialog } from "./FilePropertiesDialog";
 import { ResultsArea } from "./ResultsArea";
 import { ScanModeDialog } from "./ScanModeDialog";
 import { AnalyzingScreen, EmptyScanState } from "./ScanPlaceholders";

@@ -116,6 +116,7 @@ export function ResultsList({
     element.scrollTop = 0;
     setViewport(measure(element));
     // Only the arrival of new groups moves the view: the key changes before they come.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- groups are the trigger, not an input
   }, [groups]);
 
   return (

@@ -61,5 +61,6 @@ export class PageRows {
 export function useGroupRows(groups: readonly PageGroup[]): PageRows {
   const [, setArrivals] = useState(0);
   // One store per page of groups: `groups` is what it is for.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a new page needs a new store
   return useMemo(() => new PageRows(() => setArrivals((count) => count + 1)), [groups]);
 }

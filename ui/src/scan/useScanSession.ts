@@ -22,7 +22,7 @@ import {
 } from "../ipc";
 import { errorText } from "./errorText";
 import { allFilesFilter } from "./fileTypes";
-import { readScanExclusions } from "../preferences/exclusions";
+import { readScanExclusions } from "../settings/exclusions";
 import { SelectionMap } from "./selection";
 
 export const resultsPageSize = 50;

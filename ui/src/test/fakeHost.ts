@@ -1,6 +1,33 @@
 // A stand-in for the host end of the page's channel: records what the page
 // sends and lets a test answer, fail or push events by hand.
+/// <reference types="node" />
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import type { HostChannel } from "../ipc";
+
+// The names the real host answers: its command table and the shell operations its permission
+// table grants. A page that sends anything else would be told "not found", so a test that
+// lets it through would pass where the program fails.
+function namesIn(source: string, pattern: RegExp): string[] {
+  const text = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "../../../src", source), "utf8");
+  return [...text.matchAll(pattern)].map((match) => match[1]);
+}
+
+const hostNames = new Set([
+  ...namesIn("commands/command_table.cpp", /\{"([a-z_]+)", RunsOn::/g),
+  ...namesIn("config/page_permissions.cpp", /"([a-z]+\.[A-Za-z]+)"/g),
+]);
+
+const unknownSent: string[] = [];
+
+/**
+ * The names a test sent that the host does not answer, forgotten once read. The page's channel
+ * turns a failed send into a rejection a view may swallow, so every test checks this after it.
+ */
+export function takeUnknownCommands(): string[] {
+  return unknownSent.splice(0);
+}
 
 export interface SentRequest {
   id: number;
@@ -24,7 +51,12 @@ export function installFakeHost(): FakeHost {
   const sent: SentRequest[] = [];
   const channel: HostChannel = {
     send(text) {
-      sent.push(JSON.parse(text) as SentRequest);
+      const request = JSON.parse(text) as SentRequest;
+      if (!hostNames.has(request.cmd)) {
+        unknownSent.push(request.cmd);
+        throw new Error(`the host has no command ${request.cmd}`);
+      }
+      sent.push(request);
     },
     receive: null,
   };

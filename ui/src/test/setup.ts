@@ -1,9 +1,11 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
-import { afterEach, vi } from "vitest";
+import { afterEach, expect, vi } from "vitest";
+import { takeUnknownCommands } from "./fakeHost";
 
 afterEach(() => {
   cleanup();
+  expect(takeUnknownCommands(), "commands the host does not have").toEqual([]);
 });
 
 // jsdom lays nothing out, so it has nothing to scroll into view either.

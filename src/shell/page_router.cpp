@@ -63,8 +63,8 @@ void PageRouter::handle_message(const std::string& window_label, std::string_vie
         responder_for(window_label, message.id));
 }
 
-void PageRouter::route(const std::string& window_label, const std::string& cmd,
-                       nlohmann::json args, Responder responder) {
+void PageRouter::route(const std::string& window_label, const std::string& cmd, nlohmann::json args,
+                       Responder responder) {
   if (cmd.find('.') == std::string::npos) {
     Invocation invocation{cmd, std::move(args), app_.lock(), window_label, std::move(responder)};
     if (!invoke_ || !invoke_(invocation)) {
@@ -80,18 +80,17 @@ void PageRouter::route(const std::string& window_label, const std::string& cmd,
     responder.reject(allowed.error());
     return;
   }
-  if (!run_shell_operation(window_label, cmd, args, responder)) {
+  if (!run_shell_operation(*host, window_label, cmd, args, responder)) {
     responder.reject(command_not_found_text(cmd));
   }
 }
 
-bool PageRouter::run_shell_operation(const std::string& window_label, std::string_view cmd,
-                                     const nlohmann::json& args, Responder& responder) {
+bool PageRouter::run_shell_operation(PageBackend& host, const std::string& window_label,
+                                     std::string_view cmd, const nlohmann::json& args,
+                                     Responder& responder) {
   const std::size_t dot = cmd.find('.');
   const std::string_view group = cmd.substr(0, dot);
   const std::string_view operation = cmd.substr(dot + 1);
-  const auto host = backend_.lock();
-  if (!host) return true;
 
   if (group == "window") {
     const auto* found =
@@ -101,9 +100,9 @@ bool PageRouter::run_shell_operation(const std::string& window_label, std::strin
     if (found->operation == WindowOperation::close) {
       // Answered first: once closed, the page is gone.
       responder.resolve("null");
-      host->window_operation(window_label, found->operation);
+      host.window_operation(window_label, found->operation);
     } else {
-      host->window_operation(window_label, found->operation);
+      host.window_operation(window_label, found->operation);
       responder.resolve("null");
     }
     return true;
@@ -121,14 +120,14 @@ bool PageRouter::run_shell_operation(const std::string& window_label, std::strin
     }
     return true;
   }
-  if (cmd == "dialog.open") return host->open_dialog(window_label, args, responder);
+  if (cmd == "dialog.open") return host.open_dialog(window_label, args, responder);
   if (cmd == "opener.openUrl") {
     const std::string* url = text_argument(args, "url");
     if (url == nullptr || !permissions_.url_in_scope(*url)) {
       responder.reject("opener.openUrl not allowed: the URL is outside the opener's scope");
       return true;
     }
-    return host->open_url(window_label, *url, responder);
+    return host.open_url(window_label, *url, responder);
   }
   if (cmd == "opener.revealItemInDir") {
     const std::string* given = text_argument(args, "path");
@@ -146,7 +145,7 @@ bool PageRouter::run_shell_operation(const std::string& window_label, std::strin
       responder.reject(os_error_text(error ? error.value() : ENOENT));
       return true;
     }
-    return host->reveal_item(window_label, path, responder);
+    return host.reveal_item(window_label, path, responder);
   }
   return false;
 }

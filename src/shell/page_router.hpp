@@ -71,7 +71,7 @@ using InvokeHandler = std::function<bool(Invocation&)>;
 class PageRouter {
  public:
   // The backend and the application are held weakly: an answer that comes after either is
-  // gone is dropped.
+  // gone is dropped. The permission table outlives the router.
   PageRouter(std::weak_ptr<PageBackend> backend, std::weak_ptr<Application> app,
              const config::PagePermissions& permissions, config::Identity identity,
              InvokeHandler invoke);
@@ -91,11 +91,11 @@ class PageRouter {
     std::uint64_t id;
   };
 
-  Responder responder_for(const std::string& window_label,
-                          const std::optional<nlohmann::json>& id);
+  Responder responder_for(const std::string& window_label, const std::optional<nlohmann::json>& id);
   void route(const std::string& window_label, const std::string& cmd, nlohmann::json args,
              Responder responder);
-  bool run_shell_operation(const std::string& window_label, std::string_view cmd,
+  // False: no such operation, and the responder is left as it was.
+  bool run_shell_operation(PageBackend& host, const std::string& window_label, std::string_view cmd,
                            const nlohmann::json& args, Responder& responder);
   bool run_event_operation(const std::string& window_label, std::string_view operation,
                            const nlohmann::json& args, Responder& responder);

@@ -80,11 +80,10 @@ HeadlessHost::HeadlessHost(LineWriter write_line)
     : backend_(std::make_shared<Backend>(std::move(write_line))),
       permissions_(config::make_page_permissions()),
       app_(std::make_shared<shell::HeadlessApplication>(
-          task_threads(), [this](std::string_view event, std::string_view payload) {
-            router_->emit(event, payload);
-          })),
-      router_(std::make_unique<shell::PageRouter>(backend_, app_, permissions_,
-                                                  program_identity(), handle_invoke)) {
+          task_threads(), [this](std::string_view event,
+                                 std::string_view payload) { router_->emit(event, payload); })),
+      router_(std::make_unique<shell::PageRouter>(backend_, app_, permissions_, program_identity(),
+                                                  handle_invoke)) {
   register_managed_state(app_->state());
   // A mount table of a test's own, which get_disks lists instead of the process's.
   const char* mount_table = std::getenv("PAIRLOOM_HEADLESS_MOUNT_TABLE");

@@ -24,14 +24,14 @@ bool reveal_item(PluginCall& call) {
   const std::string* path = text_argument(call.args, "path");
   if (path == nullptr) return false;
   // Finding the file manager talks to the session bus: not on the window's thread.
-  call.app.tasks().spawn([path = std::filesystem::path(*path),
-                          responder = std::move(call.responder)]() mutable {
-    if (auto shown = platform::reveal_in_file_manager(path)) {
-      responder.resolve("null");
-    } else {
-      responder.reject(shown.error());
-    }
-  });
+  call.app.tasks().spawn(
+      [path = std::filesystem::path(*path), responder = std::move(call.responder)]() mutable {
+        if (auto shown = platform::reveal_in_file_manager(path)) {
+          responder.resolve("null");
+        } else {
+          responder.reject(shown.error());
+        }
+      });
   return true;
 }
 

@@ -30,7 +30,8 @@ std::string link_click_script() {
     scope.push_back(pattern.text());
   }
   return R"JS((function () {
-  var scope = )JS" + scope.dump() + R"JS(.map(function (glob) {
+  var scope = )JS" +
+         scope.dump() + R"JS(.map(function (glob) {
     var pieces = glob.split("*").map(function (piece) {
       return piece.replace(/[.+^${}()|[\]\\]/g, "\\$&").replace(/\?/g, ".");
     });

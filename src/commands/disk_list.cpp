@@ -21,8 +21,8 @@ std::vector<DiskInfo> disks_from_volumes(std::span<const platform::Volume> volum
   return disks;
 }
 
-std::vector<DiskInfo> get_disks() {
-  return disks_from_volumes(platform::list_volumes());
+std::vector<DiskInfo> get_disks(const platform::VolumeSources& sources) {
+  return disks_from_volumes(platform::list_volumes(sources));
 }
 
 }  // namespace pairloom

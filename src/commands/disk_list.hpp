@@ -17,6 +17,9 @@ inline constexpr std::string_view kEjectUnsupportedText =
 // else the mount point as name.
 std::vector<DiskInfo> disks_from_volumes(std::span<const platform::Volume> volumes);
 
-std::vector<DiskInfo> get_disks();
+// The volumes of the system tables the sources name. A host that lists another mount table
+// than the process's own (the headless host in tests) registers its sources as managed state,
+// and get_disks reads them from there.
+std::vector<DiskInfo> get_disks(const platform::VolumeSources& sources);
 
 }  // namespace pairloom

@@ -32,11 +32,4 @@ bool handle_invoke(shell::Invocation& invocation) {
   return true;
 }
 
-std::string command_not_found_text(std::string_view name) {
-  std::string text = "Command ";
-  text += name;
-  text += " not found";
-  return text;
-}
-
 }  // namespace pairloom

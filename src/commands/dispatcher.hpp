@@ -2,9 +2,6 @@
 // once and task commands on the shell's task executor, and answers through the responder.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "shell/invocation.hpp"
 
 namespace pairloom {
@@ -14,6 +11,6 @@ namespace pairloom {
 bool handle_invoke(shell::Invocation& invocation);
 
 // The shell's refusal of a name that matches no command.
-std::string command_not_found_text(std::string_view name);
+using shell::command_not_found_text;
 
 }  // namespace pairloom

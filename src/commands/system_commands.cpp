@@ -16,7 +16,10 @@
 namespace pairloom {
 
 void run_get_disks(shell::Invocation& invocation) {
-  invocation.responder.resolve(encode_disk_list(get_disks()));
+  const auto sources =
+      invocation.app ? invocation.app->state().get<platform::VolumeSources>() : nullptr;
+  invocation.responder.resolve(
+      encode_disk_list(get_disks(sources ? *sources : platform::VolumeSources{})));
 }
 
 void run_eject_disk(shell::Invocation& invocation) {

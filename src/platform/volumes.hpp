@@ -26,7 +26,8 @@ struct VolumeSpace {
   std::uint64_t free_bytes = 0;
 };
 
-// Where the listing reads the system's tables. Tests point it at a tree of their own.
+// Where the listing reads the system's tables: by default the process's own. Tests point it
+// at a tree of their own, and the headless host at a mount table it is given.
 struct VolumeSources {
   std::filesystem::path mount_table = "/proc/self/mountinfo";
   std::filesystem::path sysfs_root = "/sys";

@@ -33,4 +33,11 @@ void Responder::answer(Reply reply) {
   sink(std::move(reply));
 }
 
+std::string command_not_found_text(std::string_view name) {
+  std::string text = "Command ";
+  text += name;
+  text += " not found";
+  return text;
+}
+
 }  // namespace pairloom::shell

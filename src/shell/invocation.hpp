@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -45,6 +46,9 @@ class Responder {
 // The arguments as the page sent them: normally a JSON object; a raw byte payload is
 // accepted by the channel but by no command.
 using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+
+// The refusal of a call whose name is neither a program command nor a shell operation.
+std::string command_not_found_text(std::string_view name);
 
 struct Invocation {
   std::string command;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/hermetic_environment.hpp"
 #include "../support/record_printers.hpp"
+#include "invoke_helpers.hpp"
 
 namespace pairloom {
 namespace {
@@ -34,6 +36,28 @@ TEST(DiskList, AVolumeWithTwoMountPointsGivesTwoDisksSharingItsData) {
   ASSERT_EQ(disks.size(), 2u);
   EXPECT_EQ(disks[0], (DiskInfo{"/srv/a", "/srv/a", "HDD", 5, 2, 0, true}));
   EXPECT_EQ(disks[1], (DiskInfo{"/srv/b", "/srv/b", "HDD", 5, 2, 0, true}));
+}
+
+// The sources a host registers are the ones the command lists: here an empty mount table and
+// a "/" of a size no machine's own root has.
+TEST(DiskList, TheCommandListsTheVolumeSourcesTheHostRegistered) {
+  testing::ScratchFolder scratch;
+  auto sources = std::make_shared<platform::VolumeSources>();
+  sources->mount_table = scratch.file("mountinfo", "");
+  sources->sysfs_root = scratch.folder("sys");
+  sources->labels_folder = scratch.folder("by-label");
+  sources->space = [](const std::string&) {
+    return std::optional<platform::VolumeSpace>({7ull << 30, 3ull << 30});
+  };
+  auto app = testing::make_test_app();
+  app->state().manage(sources);
+  const auto reply = testing::invoke_json(app, "get_disks", "{}");
+  ASSERT_TRUE(reply && reply->ok);
+  const auto disks = nlohmann::json::parse(reply->body);
+  ASSERT_EQ(disks.size(), 1u) << reply->body;
+  EXPECT_EQ(disks[0]["id"], "/");
+  EXPECT_EQ(disks[0]["totalSpace"], 7);
+  EXPECT_EQ(disks[0]["freeSpace"], 3);
 }
 
 }  // namespace

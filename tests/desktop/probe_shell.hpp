@@ -15,7 +15,7 @@
 namespace pairloom::desktop_test {
 
 // Runs the windows until the program ends; the status of a program that could not start.
-inline int run_probe_shell(std::string page_script, shell::gtk::InvokeHandler handler) {
+inline int run_probe_shell(std::string page_script, shell::InvokeHandler handler) {
   shell::gtk::ShellBuilder builder;
   register_managed_state(builder.state());
   builder.plugin(shell::gtk::dialog_plugin());

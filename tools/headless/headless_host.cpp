@@ -2,18 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/dispatcher.hpp"
-#include "commands/disk_list.hpp"
-#include "commands/json_writer.hpp"
-#include "commands/reply_encoding.hpp"
+#include "config/app_config.hpp"
 #include "lib/app_setup.hpp"
 #include "platform/volumes.hpp"
-#include "shell/page_request.hpp"
-#include "shell/path_argument.hpp"
+#include "shell/page_framing.hpp"
 
 namespace pairloom {
 namespace {
@@ -23,24 +19,79 @@ std::size_t task_threads() {
   return cores < 4 ? 4 : cores;
 }
 
-bool url_in_scope(std::string_view url) {
-  for (std::string_view scheme : {"mailto:", "tel:", "http://", "https://"}) {
-    if (url.substr(0, scheme.size()) == scheme) return true;
-  }
-  return false;
+config::Identity program_identity() {
+  auto config = config::make_app_config();
+  return config ? config->identity : config::Identity{};
 }
 
 }  // namespace
 
+// No window and no desktop: window operations do nothing, the picker answers from
+// PAIRLOOM_HEADLESS_PICK (a path; unset or empty is a cancelled pick), and the opener opens
+// nothing.
+class HeadlessHost::Backend final : public shell::PageBackend {
+ public:
+  explicit Backend(LineWriter write_line) : write_line_(std::move(write_line)) {}
+
+  void send(const std::string&, std::string message) override {
+    std::lock_guard lock(write_mutex_);
+    write_line_(message);
+  }
+
+  config::ExecutionContext page_context(const std::string&) override {
+    return config::ExecutionContext::local;
+  }
+
+  void window_operation(const std::string&, shell::WindowOperation) override {}
+
+  bool open_dialog(const std::string&, const nlohmann::json&,
+                   shell::Responder& responder) override {
+    const char* pick = std::getenv("PAIRLOOM_HEADLESS_PICK");
+    responder.resolve(pick != nullptr && *pick != '\0' ? shell::quote(pick) : "null");
+    return true;
+  }
+
+  bool reveal_item(const std::string&, const std::filesystem::path&,
+                   shell::Responder& responder) override {
+    responder.resolve("null");
+    return true;
+  }
+
+  bool open_url(const std::string&, const std::string&, shell::Responder& responder) override {
+    responder.resolve("null");
+    return true;
+  }
+
+  void unanswered_refusal(std::string_view error) override {
+    // Nothing on the channel to answer: say it where whoever drives the host can see it.
+    std::string line = "pairloom-headless: message refused: ";
+    line += error;
+    line += '\n';
+    std::lock_guard lock(write_mutex_);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+
+ private:
+  LineWriter write_line_;
+  std::mutex write_mutex_;
+};
+
 HeadlessHost::HeadlessHost(LineWriter write_line)
-    : write_line_(std::move(write_line)),
+    : backend_(std::make_shared<Backend>(std::move(write_line))),
+      permissions_(config::make_page_permissions()),
       app_(std::make_shared<shell::HeadlessApplication>(
-          task_threads(), [this](std::string_view event, std::string_view payload) {
-            emit_event(event, payload);
-          })) {
+          task_threads(), [this](std::string_view event,
+                                 std::string_view payload) { router_->emit(event, payload); })),
+      router_(std::make_unique<shell::PageRouter>(backend_, app_, permissions_, program_identity(),
+                                                  handle_invoke)) {
   register_managed_state(app_->state());
+  // A mount table of a test's own, which get_disks lists instead of the process's.
   const char* mount_table = std::getenv("PAIRLOOM_HEADLESS_MOUNT_TABLE");
-  if (mount_table != nullptr && *mount_table != '\0') mount_table_ = mount_table;
+  if (mount_table != nullptr && *mount_table != '\0') {
+    auto sources = std::make_shared<platform::VolumeSources>();
+    sources->mount_table = mount_table;
+    app_->state().manage(std::move(sources));
+  }
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -51,135 +102,9 @@ void HeadlessHost::finish() {
   app_->tasks().join();
 }
 
-void HeadlessHost::answer(const nlohmann::json& id, bool ok, std::string_view body) {
-  std::string line = "{\"id\":";
-  line += id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (ok) {
-    line += ",\"ok\":true,\"value\":";
-    line += body;
-  } else {
-    line += ",\"ok\":false,\"error\":";
-    json::append_string(line, body);
-  }
-  line += '}';
-  std::lock_guard lock(write_mutex_);
-  write_line_(line);
-}
-
-void HeadlessHost::emit_event(std::string_view event, std::string_view payload_json) {
-  {
-    std::lock_guard lock(listeners_mutex_);
-    auto found = listeners_.find(event);
-    if (found == listeners_.end() || found->second.empty()) return;
-  }
-  std::string line = "{\"event\":";
-  json::append_string(line, event);
-  line += ",\"payload\":";
-  line += payload_json;
-  line += '}';
-  std::lock_guard lock(write_mutex_);
-  write_line_(line);
-}
-
-shell::Responder HeadlessHost::responder_for(const std::optional<nlohmann::json>& id) {
-  // A message without an id gets no answer.
-  if (!id) return shell::Responder([](shell::Reply) {});
-  return shell::Responder([this, id = *id](shell::Reply reply) { answer(id, reply.ok, reply.body); });
-}
-
-void HeadlessHost::refuse(const std::optional<nlohmann::json>& id, std::string_view error) {
-  if (id) return answer(*id, false, error);
-  // Nothing on the channel to answer: say it where whoever drives the host can see it.
-  std::string line = "pairloom-headless: message refused: ";
-  line += error;
-  line += '\n';
-  std::lock_guard lock(write_mutex_);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-bool HeadlessHost::handle_shell_operation(shell::Responder& responder, const std::string& cmd,
-                                          const nlohmann::json& args) {
-  const auto text_arg = [&](const char* key) -> std::string {
-    if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key];
-    return {};
-  };
-  if (cmd == "window.minimize" || cmd == "window.toggleMaximize" ||
-      cmd == "window.internalToggleMaximize" || cmd == "window.close" ||
-      cmd == "window.startDragging") {
-    responder.resolve("null");
-    return true;
-  }
-  if (cmd == "opener.revealItemInDir") {
-    if (shell::path_holds_nul(text_arg("path"))) {
-      responder.reject(std::string(shell::kPathHoldsNulText));
-    } else {
-      responder.resolve("null");
-    }
-    return true;
-  }
-  if (cmd == "event.listen") {
-    const std::string event = text_arg("event");
-    if (event.empty()) {
-      responder.reject("event.listen needs an event name");
-      return true;
-    }
-    std::uint64_t listener;
-    {
-      std::lock_guard lock(listeners_mutex_);
-      listener = next_listener_++;
-      listeners_[event].insert(listener);
-    }
-    responder.resolve(std::to_string(listener));
-    return true;
-  }
-  if (cmd == "event.unlisten") {
-    const std::string event = text_arg("event");
-    if (args.is_object() && args.contains("id") && args["id"].is_number_unsigned()) {
-      std::lock_guard lock(listeners_mutex_);
-      auto found = listeners_.find(event);
-      if (found != listeners_.end()) found->second.erase(args["id"].get<std::uint64_t>());
-    }
-    responder.resolve("null");
-    return true;
-  }
-  if (cmd == "dialog.open") {
-    const char* pick = std::getenv("PAIRLOOM_HEADLESS_PICK");
-    responder.resolve(pick != nullptr && *pick != '\0' ? json::encode_string(pick) : "null");
-    return true;
-  }
-  if (cmd == "opener.openUrl") {
-    if (url_in_scope(text_arg("url"))) {
-      responder.resolve("null");
-    } else {
-      responder.reject("opener.openUrl not allowed: the URL is outside the opener's scope");
-    }
-    return true;
-  }
-  return false;
-}
-
 void HeadlessHost::handle_line(std::string_view line) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
-  shell::PageMessage message = shell::read_page_message(line);
-  if (!message.request) {
-    refuse(message.id, message.request.error());
-    return;
-  }
-  shell::PageRequest& request = *message.request;
-  shell::Responder responder = responder_for(message.id);
-  if (handle_shell_operation(responder, request.cmd, request.args)) return;
-  if (request.cmd == "get_disks" && mount_table_) {
-    platform::VolumeSources sources;
-    sources.mount_table = *mount_table_;
-    responder.resolve(encode_disk_list(disks_from_volumes(platform::list_volumes(sources))));
-    return;
-  }
-
-  shell::Invocation invocation{request.cmd, std::move(request.args), app_, "main",
-                               std::move(responder)};
-  if (!handle_invoke(invocation)) {
-    invocation.responder.reject(command_not_found_text(request.cmd));
-  }
+  router_->handle_message(kWindowLabel, line);
 }
 
 }  // namespace pairloom

@@ -10,13 +10,10 @@
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gpu_probe.hpp"
-#include "shell/gtk/operation_arguments.hpp"
-#include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/shell_window.hpp"
 #include "shell/gtk/text_rendering.hpp"
 #include "shell/gtk/ui_thread.hpp"
 #include "shell/gtk/window_handle.hpp"
-#include "shell/page_request.hpp"
 
 namespace pairloom::shell::gtk {
 namespace {
@@ -28,10 +25,6 @@ std::size_t task_threads() {
 // A scan keeps every core busy; the window and its page must still get the processor at once
 // to paint and to answer a press.
 constexpr int kTaskNiceness = 10;
-
-std::string not_found_text(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
-}
 
 // Local storage and the other site data live in the user's data folder, so that they
 // survive a restart.
@@ -66,18 +59,12 @@ DesktopApplication::~DesktopApplication() {
 }
 
 Result<void> DesktopApplication::emit(std::string_view event, std::string_view payload_json) {
-  std::vector<std::string> labels;
-  {
-    std::lock_guard lock(listeners_mutex_);
-    for (const auto& [label, listeners] : listeners_) {
-      const bool listens = std::any_of(listeners.begin(), listeners.end(),
-                                       [&](const Listener& l) { return l.event == event; });
-      if (listens) labels.push_back(label);
-    }
-  }
-  const std::string message = event_message(event, payload_json);
-  for (const std::string& label : labels) deliver(label, message);
+  if (router_) router_->emit(event, payload_json);
   return {};
+}
+
+void DesktopApplication::send(const std::string& window_label, std::string message) {
+  deliver(window_label, std::move(message));
 }
 
 std::shared_ptr<Window> DesktopApplication::get_window(std::string_view label) {
@@ -92,6 +79,8 @@ bool DesktopApplication::window_exists(std::string_view label) const {
 
 Result<void> DesktopApplication::run(config::AppContext context) {
   context_.emplace(std::move(context));
+  router_.emplace(weak_from_this(), weak_from_this(), context_->permissions,
+                  context_->config.identity, invoke_handler_);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"};
   }
@@ -174,136 +163,72 @@ void DesktopApplication::deliver(const std::string& label, std::string message) 
 }
 
 void DesktopApplication::forget_listeners(const std::string& label) {
-  std::lock_guard lock(listeners_mutex_);
-  listeners_.erase(label);
-}
-
-Responder DesktopApplication::responder_for(const std::string& label,
-                                            const std::optional<nlohmann::json>& id) {
-  // Messages from the shell's own page scripts carry no id and get no answer.
-  if (!id) return Responder([](Reply) {});
-  return Responder([self = weak_from_this(), label, id = *id](Reply reply) {
-    if (const auto app = self.lock()) {
-      app->deliver(label, answer_message(id, reply.ok, reply.body));
-    }
-  });
+  if (router_) router_->forget_listeners(label);
 }
 
 void DesktopApplication::handle_message(ShellWindow& window, std::string_view text) {
-  PageMessage message = read_page_message(text);
-  if (!message.request) {
-    responder_for(window.label(), message.id).reject(message.request.error());
-    return;
-  }
-  route(window, message.id, message.request->cmd, message.request->args);
+  router_->handle_message(window.label(), text);
 }
 
-void DesktopApplication::route(ShellWindow& window, const std::optional<nlohmann::json>& id,
-                               const std::string& cmd, const nlohmann::json& args) {
-  Responder responder = responder_for(window.label(), id);
-  const std::size_t dot = cmd.find('.');
-  if (dot == std::string::npos) {
-    Invocation invocation{cmd, args, shared_from_this(), window.label(), std::move(responder)};
-    if (!invoke_handler_ || !invoke_handler_(invocation)) {
-      invocation.responder.reject(not_found_text(cmd));
-    }
-    return;
-  }
+config::ExecutionContext DesktopApplication::page_context(const std::string& window_label) {
+  const ShellWindow* window = find_window(window_label);
+  return window != nullptr ? window->page_context() : config::ExecutionContext::remote;
+}
 
-  // Shell and plugin operations: only what the permission table grants to this page.
-  if (auto allowed = context_->permissions.check(cmd, window.label(), window.page_context());
-      !allowed) {
-    responder.reject(allowed.error());
-    return;
-  }
-  const std::string_view group = std::string_view(cmd).substr(0, dot);
-  const std::string_view operation = std::string_view(cmd).substr(dot + 1);
-  bool handled = false;
-  if (group == "window") {
-    handled = run_window_operation(window, operation, responder);
-  } else if (group == "event") {
-    handled = run_event_operation(window, operation, args, responder);
-  } else if (group == "app") {
-    handled = run_app_operation(operation, responder);
-  } else {
-    for (const Plugin& plugin : plugins_) {
-      if (plugin.name != group) continue;
-      PluginCall call{operation, args, window, *this, *context_, std::move(responder)};
-      handled = plugin.handle(call);
-      if (!handled) responder = std::move(call.responder);
+void DesktopApplication::window_operation(const std::string& window_label,
+                                          WindowOperation operation) {
+  ShellWindow* window = find_window(window_label);
+  if (window == nullptr) return;
+  switch (operation) {
+    case WindowOperation::minimize:
+      window->minimize();
       break;
-    }
+    case WindowOperation::toggle_maximize:
+      window->toggle_maximize();
+      break;
+    case WindowOperation::internal_toggle_maximize:
+      // The double press on a drag region leaves a fixed-size window as it is.
+      if (window->resizable()) window->toggle_maximize();
+      break;
+    case WindowOperation::close:
+      window->close();
+      break;
+    case WindowOperation::start_dragging:
+      // A press already released by the time this arrives was a click: nothing to move.
+      window->start_dragging();
+      break;
   }
-  if (!handled) responder.reject(not_found_text(cmd));
 }
 
-bool DesktopApplication::run_window_operation(ShellWindow& window, std::string_view operation,
-                                              Responder& responder) {
-  if (operation == "minimize") {
-    window.minimize();
-  } else if (operation == "toggleMaximize") {
-    window.toggle_maximize();
-  } else if (operation == "internalToggleMaximize") {
-    // The double press on a drag region leaves a fixed-size window as it is.
-    if (window.resizable()) window.toggle_maximize();
-  } else if (operation == "close") {
-    // Answered first: once closed, the page is gone.
-    responder.resolve("null");
-    window.close();
-    return true;
-  } else if (operation == "startDragging") {
-    // A press already released by the time this arrives was a click: nothing to move.
-    window.start_dragging();
-  } else {
-    return false;
-  }
-  responder.resolve("null");
-  return true;
+bool DesktopApplication::open_dialog(const std::string& window_label, const nlohmann::json& args,
+                                     Responder& responder) {
+  return run_plugin(window_label, "dialog", "open", args, responder);
 }
 
-bool DesktopApplication::run_event_operation(ShellWindow& window, std::string_view operation,
-                                             const nlohmann::json& args, Responder& responder) {
-  const std::string* event = text_argument(args, "event");
-  if (operation == "listen") {
-    if (event == nullptr || event->empty()) {
-      responder.reject("event.listen needs an event name");
-      return true;
-    }
-    std::uint64_t id;
-    {
-      std::lock_guard lock(listeners_mutex_);
-      id = next_listener_++;
-      listeners_[window.label()].push_back({*event, id});
-    }
-    responder.resolve(std::to_string(id));
-    return true;
-  }
-  if (operation == "unlisten") {
-    const auto found = args.find("id");
-    if (event != nullptr && found != args.end() && found->is_number_unsigned()) {
-      const auto id = found->get<std::uint64_t>();
-      std::lock_guard lock(listeners_mutex_);
-      auto& listeners = listeners_[window.label()];
-      std::erase_if(listeners, [&](const Listener& l) { return l.id == id && l.event == *event; });
-    }
-    responder.resolve("null");
-    return true;
+bool DesktopApplication::reveal_item(const std::string& window_label,
+                                     const std::filesystem::path& path, Responder& responder) {
+  return run_plugin(window_label, "opener", "revealItemInDir", {{"path", path.string()}},
+                    responder);
+}
+
+bool DesktopApplication::open_url(const std::string& window_label, const std::string& url,
+                                  Responder& responder) {
+  return run_plugin(window_label, "opener", "openUrl", {{"url", url}}, responder);
+}
+
+bool DesktopApplication::run_plugin(const std::string& window_label, std::string_view plugin,
+                                    std::string_view operation, const nlohmann::json& args,
+                                    Responder& responder) {
+  ShellWindow* window = find_window(window_label);
+  if (window == nullptr) return false;
+  for (const Plugin& candidate : plugins_) {
+    if (candidate.name != plugin || !candidate.handle) continue;
+    PluginCall call{operation, args, *window, *this, *context_, std::move(responder)};
+    const bool handled = candidate.handle(call);
+    if (!handled) responder = std::move(call.responder);
+    return handled;
   }
   return false;
-}
-
-bool DesktopApplication::run_app_operation(std::string_view operation, Responder& responder) {
-  const config::Identity& identity = context_->config.identity;
-  if (operation == "name") {
-    responder.resolve(quote(identity.product_name));
-  } else if (operation == "version") {
-    responder.resolve(quote(identity.version));
-  } else if (operation == "identifier") {
-    responder.resolve(quote(identity.identifier));
-  } else {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace pairloom::shell::gtk

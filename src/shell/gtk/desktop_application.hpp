@@ -1,9 +1,10 @@
-// DesktopApplication: the shell's Application on GTK. It owns the windows (touched only on
-// the main loop), routes each page message to a window operation, a plugin or the program's
-// commands, and delivers answers and events to the pages on the main loop.
+// DesktopApplication: the shell's Application on GTK, and the page router's backend there. It
+// owns the windows (touched only on the main loop), hands each page message to the router,
+// carries out the window operations and the plugins' operations the router asks for, and
+// delivers answers and events to the pages on the main loop.
 #pragma once
 
-#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/plugin.hpp"
 #include "shell/gtk/shell_builder.hpp"
+#include "shell/page_router.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -28,6 +30,7 @@ namespace pairloom::shell::gtk {
 class ShellWindow;
 
 class DesktopApplication final : public Application,
+                                 public PageBackend,
                                  public std::enable_shared_from_this<DesktopApplication> {
  public:
   DesktopApplication();
@@ -37,6 +40,17 @@ class DesktopApplication final : public Application,
   Result<void> emit(std::string_view event, std::string_view payload_json) override;
   std::shared_ptr<Window> get_window(std::string_view label) override;
   bool window_exists(std::string_view label) const;
+  void send(const std::string& window_label, std::string message) override;
+
+  // The router's backend, on the main loop.
+  config::ExecutionContext page_context(const std::string& window_label) override;
+  void window_operation(const std::string& window_label, WindowOperation operation) override;
+  bool open_dialog(const std::string& window_label, const nlohmann::json& args,
+                   Responder& responder) override;
+  bool reveal_item(const std::string& window_label, const std::filesystem::path& path,
+                   Responder& responder) override;
+  bool open_url(const std::string& window_label, const std::string& url,
+                Responder& responder) override;
 
   // Set by the builder before run.
   void add_plugin(Plugin plugin) { plugins_.push_back(std::move(plugin)); }
@@ -59,19 +73,10 @@ class DesktopApplication final : public Application,
   void forget_listeners(const std::string& label);
 
  private:
-  struct Listener {
-    std::string event;
-    std::uint64_t id;
-  };
-
   bool create_windows();
-  void route(ShellWindow& window, const std::optional<nlohmann::json>& id, const std::string& cmd,
-             const nlohmann::json& args);
-  bool run_window_operation(ShellWindow& window, std::string_view operation, Responder& responder);
-  bool run_event_operation(ShellWindow& window, std::string_view operation,
-                           const nlohmann::json& args, Responder& responder);
-  bool run_app_operation(std::string_view operation, Responder& responder);
-  Responder responder_for(const std::string& label, const std::optional<nlohmann::json>& id);
+  // The operation of the plugin named, with these arguments; false when there is none.
+  bool run_plugin(const std::string& window_label, std::string_view plugin,
+                  std::string_view operation, const nlohmann::json& args, Responder& responder);
 
   std::optional<config::AppContext> context_;
   std::vector<Plugin> plugins_;
@@ -85,9 +90,8 @@ class DesktopApplication final : public Application,
   mutable std::mutex live_mutex_;
   std::set<std::string, std::less<>> live_labels_;
 
-  std::mutex listeners_mutex_;
-  std::map<std::string, std::vector<Listener>, std::less<>> listeners_;  // by window label
-  std::uint64_t next_listener_ = 1;
+  // Made once the context is there, before any window.
+  std::optional<PageRouter> router_;
 };
 
 }  // namespace pairloom::shell::gtk

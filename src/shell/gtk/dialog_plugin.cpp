@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/utf8.hpp"
-#include "shell/gtk/operation_arguments.hpp"
+#include "shell/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/plugin.hpp"
 #include "shell/gtk/shell_window.hpp"

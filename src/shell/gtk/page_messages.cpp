@@ -2,6 +2,10 @@
 
 #include <glib.h>
 
+#include <nlohmann/json.hpp>
+
+#include "config/page_permissions.hpp"
+
 namespace pairloom::shell::gtk {
 
 std::string channel_script() {
@@ -19,8 +23,20 @@ std::string channel_script() {
 }
 
 std::string link_click_script() {
+  // The opener's own URL scope, as globs the script turns into patterns of its own.
+  const config::PagePermissions permissions = config::make_page_permissions();
+  nlohmann::json scope = nlohmann::json::array();
+  for (const config::GlobPattern& pattern : permissions.url_scope()) {
+    scope.push_back(pattern.text());
+  }
   return R"JS((function () {
-  var schemes = ["http:", "https:", "mailto:", "tel:"];
+  var scope = )JS" +
+         scope.dump() + R"JS(.map(function (glob) {
+    var pieces = glob.split("*").map(function (piece) {
+      return piece.replace(/[.+^${}()|[\]\\]/g, "\\$&").replace(/\?/g, ".");
+    });
+    return new RegExp("^" + pieces.join("[\\s\\S]*") + "$");
+  });
   window.addEventListener("click", function (event) {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     var link = event.target instanceof Element ? event.target.closest("a") : null;
@@ -28,40 +44,12 @@ std::string link_click_script() {
     if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
     var url;
     try { url = new URL(link.href, document.baseURI); } catch (error) { return; }
-    if (schemes.indexOf(url.protocol) < 0) return;
+    if (!scope.some(function (pattern) { return pattern.test(url.href); })) return;
     event.preventDefault();
     window.__PAIRLOOM_IPC__.send(JSON.stringify({ cmd: "opener.openUrl", args: { url: url.href } }));
   });
 })();
 )JS";
-}
-
-std::string quote(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string answer_message(const nlohmann::json& id, bool ok, std::string_view body) {
-  std::string message = "{\"id\":";
-  message += id.dump();
-  if (ok) {
-    message += ",\"ok\":true,\"value\":";
-    message += body.empty() ? std::string_view("null") : body;
-  } else {
-    message += ",\"ok\":false,\"error\":";
-    message += quote(body);
-  }
-  message += '}';
-  return message;
-}
-
-std::string event_message(std::string_view event, std::string_view payload_json) {
-  std::string message = "{\"event\":";
-  message += quote(event);
-  message += ",\"payload\":";
-  message += payload_json.empty() ? std::string_view("null") : payload_json;
-  message += '}';
-  return message;
 }
 
 std::string receive_function_body() {

@@ -1,11 +1,11 @@
 // What the shell writes into the pages: the channel injected before any page script, the
-// opener's link-click script, and the answer and event messages of the channel.
+// opener's link-click script, and the channel's messages as the web view takes them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "shell/page_framing.hpp"
 
 namespace pairloom::shell::gtk {
 
@@ -19,12 +19,6 @@ std::string channel_script();
 // Ctrl or Shift) to the opener instead of the page. Runs at document start.
 std::string link_click_script();
 
-// {"id":…,"ok":true,"value":<value_json>} or {"id":…,"ok":false,"error":"…"}.
-std::string answer_message(const nlohmann::json& id, bool ok, std::string_view body);
-
-// {"event":"…","payload":<payload_json>}.
-std::string event_message(std::string_view event, std::string_view payload_json);
-
 // The body of a function of one argument, `text`, that hands the message text to the page's
 // receive function, if it has one. The text goes in as an argument rather than as a literal
 // in a script: an answer can be megabytes long, and the page would first parse it as script.
@@ -33,8 +27,5 @@ std::string receive_function_body();
 // The argument for receive_function_body: the message as text, invalid UTF-8 made valid. A
 // valid message is moved, not copied: an answer can be megabytes long.
 std::string receive_argument(std::string message);
-
-// A JSON string literal for any text; invalid UTF-8 becomes U+FFFD.
-std::string quote(std::string_view text);
 
 }  // namespace pairloom::shell::gtk

@@ -1,6 +1,6 @@
-// Plugins of the desktop shell: groups of page operations named "<plugin>.<operation>",
-// each checked against the permission table before it runs, with an optional script that
-// the plugin adds to every page.
+// Plugins of the desktop shell: the effects behind the page router's "<plugin>.<operation>"
+// operations, run once the router has checked the permission table and the arguments, with
+// an optional script that the plugin adds to every page.
 #pragma once
 
 #include <functional>
@@ -38,8 +38,7 @@ struct Plugin {
 // The native dialogs: "dialog.open", the file or folder picker.
 Plugin dialog_plugin();
 
-// The opener: "opener.revealItemInDir" and "opener.openUrl" within the URL scope, plus the
-// link-click script.
+// The opener: "opener.revealItemInDir" and "opener.openUrl", plus the link-click script.
 Plugin opener_plugin();
 
 }  // namespace pairloom::shell::gtk

@@ -11,6 +11,7 @@
 #include "shell/application.hpp"
 #include "shell/gtk/plugin.hpp"
 #include "shell/invocation.hpp"
+#include "shell/page_router.hpp"
 
 namespace pairloom::shell::gtk {
 
@@ -18,8 +19,6 @@ class DesktopApplication;
 
 // Runs once on the main loop after the configured windows exist.
 using SetupHook = std::function<Result<void>(Application&)>;
-// Called for every program command; false means no command has that name.
-using InvokeHandler = std::function<bool(Invocation&)>;
 
 class ShellBuilder {
  public:

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace pairloom::shell::gtk {
+namespace pairloom::shell {
 
 // The text under the key, or null.
 inline const std::string* text_argument(const nlohmann::json& args, const char* key) {
@@ -20,4 +20,4 @@ inline bool flag_argument(const nlohmann::json& args, const char* key) {
   return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 
-}  // namespace pairloom::shell::gtk
+}  // namespace pairloom::shell

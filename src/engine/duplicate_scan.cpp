@@ -46,8 +46,10 @@ std::optional<ScannedFiles> gather_files(const ScanArguments& arguments,
   // The folder the walk is in at each depth: an entry at depth d lies in folders[d - 1].
   std::vector<ScannedFiles::Id> folders;
   std::string scratch;
+  // A trashed file is no copy to weigh against its live original.
   FilteredWalk walk =
-      walk_without_excluded(platform::DirectoryWalker(arguments.path), arguments.exclusions);
+      walk_without_excluded(platform::DirectoryWalker(arguments.path), arguments.exclusions,
+                            platform::TrashFolderTest(arguments.path));
   const bool every_type = filter_holds_all(arguments.fileTypes);
   while (auto item = walk.next()) {
     // Folders that cannot be listed and entries that vanished are skipped silently.

@@ -3,8 +3,8 @@
 //
 // start_duplicate_scan resets the result store, clears the cancel request, gives the scan
 // the next generation and starts run_duplicate_scan on a detached thread. The thread
-//   1. walks the tree without the excluded folders and gathers the regular, non-empty files
-//      that pass the type filter by size;
+//   1. walks the tree without the excluded folders and the trash folders below the root, and
+//      gathers the regular, non-empty files that pass the type filter by size;
 //   2. hands every size shared by two or more files to one job on the process-wide pool;
 //   3. merges each batch of groups the job sends into the store, emitting scan_progress
 //      when more than 250 ms have passed since the last one (or since the hand-off);

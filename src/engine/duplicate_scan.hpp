@@ -14,6 +14,10 @@
 // when a batch arrives drops that batch and goes on with step 4. A scan whose generation is
 // no longer the store's (a newer scan has started) stops at its next check, wherever it
 // is, and nothing of it reaches the store or the page after the newer scan began.
+//
+// Failing: a scan that can get no descriptor while it holds none it would let go (the walk
+// or the comparison, under a hard limit of a few open files) ends at once with
+// scan_complete and the payload {"error": text}; what it confirmed before stays in the store.
 #pragma once
 
 #include <chrono>

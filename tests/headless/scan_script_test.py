@@ -103,11 +103,37 @@ def trashed_copies_are_no_copies(program, root):
     return True
 
 
+def too_few_open_files_end_the_scan(program, root):
+    # A tree of folders (the walk holds one folder while it opens the next) and a flat one
+    # (the walk ends; the comparison holds one folder while it opens the files).
+    nested, flat = os.path.join(root, "nested"), os.path.join(root, "flat")
+    for tree in (os.path.join(nested, "a"), os.path.join(nested, "b"), flat):
+        for name in ("x.txt", "y.txt"):
+            write(os.path.join(tree, name), "the same " * 50)
+
+    # Standard input, output and error, and one descriptor to spare, for good.
+    def few_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+
+    host = Host(program, private_environment(os.path.join(root, "starved-session")), few_files)
+    host.call("event.listen", {"event": "scan_complete"})
+    # The host's own wait for an event times out where the scan would wait for ever.
+    for tree in (nested, flat, nested):
+        assert host.call("advanced_scan", {"path": tree, "mode": "deep", "exclusions": [],
+                                           "fileTypes": ["all"]}) is None
+        payload = host.wait_for_event("scan_complete")["payload"]
+        assert payload == {"error": "The scan stopped: the system lets this program open too few "
+                                    "files at once (Too many open files (os error 24))"}, payload
+    assert host.close() == 0
+    return True
+
+
 def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="pairloom-scan-")
     try:
         ran = [bound_file_is_no_copy(program, root), trashed_copies_are_no_copies(program, root),
+               too_few_open_files_end_the_scan(program, root),
                few_open_files_find_every_group(program, root)]
     finally:
         shutil.rmtree(root, ignore_errors=True)

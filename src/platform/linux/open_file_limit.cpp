@@ -32,4 +32,17 @@ std::chrono::milliseconds descriptor_wait(unsigned tries) {
   return std::chrono::milliseconds(std::min(1u << std::min(tries, 6u), 50u));
 }
 
+bool DescriptorWaits::in_vain(std::uint64_t before, unsigned& vain) const {
+  // Some checks in a row: a descriptor closed elsewhere in the process is taken meanwhile.
+  constexpr unsigned kVainChecks = 8;
+  const std::uint64_t state = state_.load();
+  const std::uint64_t tasks = state & 0xffff;
+  const std::uint64_t waiting = (state >> 16) & 0xffff;
+  if ((state >> 32) != before || waiting < tasks) {
+    vain = 0;
+    return false;
+  }
+  return ++vain >= kVainChecks;
+}
+
 }  // namespace pairloom::platform

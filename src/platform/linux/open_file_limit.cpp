@@ -33,8 +33,9 @@ std::chrono::milliseconds descriptor_wait(unsigned tries) {
 }
 
 bool DescriptorWaits::in_vain(std::uint64_t before, unsigned& vain) const {
-  // Some checks in a row: a descriptor closed elsewhere in the process is taken meanwhile.
-  constexpr unsigned kVainChecks = 8;
+  // Checks in a row, near a second of waiting: a descriptor closed elsewhere in the process
+  // meanwhile is still taken.
+  constexpr unsigned kVainChecks = 20;
   const std::uint64_t state = state_.load();
   const std::uint64_t tasks = state & 0xffff;
   const std::uint64_t waiting = (state >> 16) & 0xffff;

@@ -463,13 +463,15 @@ class Confirmation {
     unsigned vain = 0;
     for (unsigned tries = 0;; ++tries) {
       const std::uint64_t before = waits_.releases();
+      int error = 0;
       try {
         auto result = folders.open(*work.bucket.files, work.bucket.ids[file]);
         if (result) {
           opened.emplace(std::move(*result));
           break;
         }
-        if (!platform::is_out_of_descriptors(errno)) break;
+        error = errno;
+        if (!platform::is_out_of_descriptors(error)) break;
       } catch (const std::exception&) {
         break;  // Out of memory: this file is not compared.
       }
@@ -480,7 +482,7 @@ class Confirmation {
         waits_.begin_wait();
       }
       if (waits_.in_vain(before, vain)) {
-        starve();
+        starve(error);
         break;
       }
       std::this_thread::sleep_for(platform::descriptor_wait(tries));
@@ -493,8 +495,8 @@ class Confirmation {
     return starved_.load(std::memory_order_relaxed) || stop_.stop_requested();
   }
 
-  void starve() {
-    if (outcome_ != nullptr) outcome_->out_of_descriptors.store(true);
+  void starve(int error) {
+    if (outcome_ != nullptr) outcome_->out_of_descriptors.store(error);
     starved_.store(true);
     std::lock_guard lock(mutex_);
     stop_all();

@@ -64,7 +64,7 @@ void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStop
 // while every worker at work waited for a descriptor, so none would ever come (the process
 // may keep too few files open); the job then ended early, as if stopped.
 struct JobOutcome {
-  std::atomic<bool> out_of_descriptors = false;
+  std::atomic<int> out_of_descriptors = 0;  // the errno value of the last failed open, or 0
 };
 
 // The body of the pool job: confirm_duplicates for every bucket, spread over the pool's

@@ -1,7 +1,6 @@
 #include "engine/duplicate_scan.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -146,9 +145,8 @@ class ScanThread {
     }
 
     if (!sort_groups()) return;
-    if (outcome->out_of_descriptors.load()) {
-      emit_if_current(kCompleteEvent,
-                      error_payload(out_of_descriptors_text(os_error_text(EMFILE))));
+    if (const int error = outcome->out_of_descriptors.load()) {
+      emit_if_current(kCompleteEvent, error_payload(out_of_descriptors_text(os_error_text(error))));
       return;
     }
     emit_if_current(kCompleteEvent);

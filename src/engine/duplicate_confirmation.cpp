@@ -523,14 +523,8 @@ class Confirmation {
         std::optional<ReadOnlyFile> a;
         std::optional<ReadOnlyFile> b;
         if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
-          // Short of descriptors, the pairs held go first; then one file at most is held
-          // while the other is waited for.
-          for (const auto& [file, place] : {std::pair{pair[0], &a}, std::pair{pair[1], &b}}) {
-            if (!open_file(work, file, folders, opened.empty(), *place)) {
-              compare_held(work, held_from, opened, one, other);
-              open_file(work, file, folders, true, *place);
-            }
-          }
+          open_pair(work, pair, folders, a, b, opened,
+                    [&] { compare_held(work, held_from, opened, one, other); });
         }
         if (i == first && a && last - first > 1) cold = !a->cached_at(segment.from);
         if (!cold) {
@@ -544,6 +538,45 @@ class Confirmation {
         }
       }
       compare_held(work, held_from, opened, one, other);
+    }
+  }
+
+  // Opens both files of a pair into `a` and `b`. Short of descriptors, the pairs held
+  // (`opened`, let go by `let_held_go`) go first; then the worker waits holding no file, and
+  // never holds one of the pair while it waits for the other: workers holding half a pair
+  // each would wait on one another for ever.
+  template <class LetGo>
+  void open_pair(const BucketWork& work, const FileSet& pair, FolderCache& folders,
+                 std::optional<ReadOnlyFile>& a, std::optional<ReadOnlyFile>& b,
+                 const std::vector<std::optional<ReadOnlyFile>>& opened, LetGo let_held_go) {
+    if (!open_file(work, pair[0], folders, opened.empty(), a)) {
+      let_held_go();
+      open_file(work, pair[0], folders, true, a);
+    }
+    if (!a || open_file(work, pair[1], folders, false, b)) return;
+    if (!opened.empty()) {
+      let_held_go();
+      if (open_file(work, pair[1], folders, false, b)) return;
+    }
+    // Each half in turn waited for with nothing held, the other then taken only if it can
+    // be had at once. Holding one half while every other worker waits, the other half will
+    // not come: too few descriptors for a pair.
+    unsigned vain = 0;
+    for (unsigned tries = 0;; ++tries) {
+      const std::uint32_t wanted = tries % 2 == 0 ? 1 : 0;
+      std::optional<ReadOnlyFile>& waited = wanted == 1 ? b : a;
+      std::optional<ReadOnlyFile>& other = wanted == 1 ? a : b;
+      other.reset();
+      open_file(work, pair[wanted], folders, true, waited);
+      // Not opened for another reason, or stopped: the pair is compared as it stands.
+      if (!waited || stopping()) return;
+      if (open_file(work, pair[1 - wanted], folders, false, other)) return;
+      const int error = errno;
+      if (waits_.others_in_vain(vain)) {
+        starve(error);
+        return;
+      }
+      std::this_thread::sleep_for(platform::descriptor_wait(tries));
     }
   }
 

@@ -59,6 +59,9 @@ class DescriptorWaits {
   // After a failed try begun when releases() gave `before`; `vain` counts such checks in a
   // row. True once waiting is in vain.
   bool in_vain(std::uint64_t before, unsigned& vain) const;
+  // For a task that holds part of what it needs and cannot have the rest at once, checked
+  // between waits: true once every other task at work waited on that many checks in a row.
+  bool others_in_vain(unsigned& vain) const;
 
  private:
   static constexpr std::uint64_t kTask = 1;

@@ -267,8 +267,9 @@ struct Unit {
 // queues the next pass ahead of everything else or sends the bucket's batch.
 class Confirmation {
  public:
-  Confirmation(std::vector<SizeBucket> buckets, bool fast, const ScanStopToken& stop)
-      : buckets_(std::move(buckets)), fast_(fast), stop_(stop) {
+  Confirmation(std::vector<SizeBucket> buckets, bool fast, const ScanStopToken& stop,
+               JobOutcome* outcome = nullptr)
+      : buckets_(std::move(buckets)), fast_(fast), stop_(stop), outcome_(outcome) {
     order_.reserve(buckets_.size());
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
       order_.emplace_back(estimated_cost(buckets_[i], fast_), i);
@@ -293,11 +294,13 @@ class Confirmation {
       return;
     }
     while (std::optional<Unit> unit = take()) {
+      waits_.begin_task();
       if (unit->segments) {
         compare(*unit, buffer->span(), partner->span(), folders, opened);
       } else {
         read(*unit, buffer->span(), opened, folders);
       }
+      waits_.end_task();
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
   }
@@ -308,7 +311,7 @@ class Confirmation {
   std::optional<Unit> take() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (stopped_ || stop_.stop_requested()) {
+      if (stopped_ || stopping()) {
         stop_all();
         return std::nullopt;
       }
@@ -418,7 +421,7 @@ class Confirmation {
       std::size_t held_from = first;  // the read of opened[0]
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
-        if (stop_.stop_requested()) return;
+        if (stopping()) return;
         std::optional<ReadOnlyFile> file;
         if (!open_file(work, work.reads[i], folders, opened.empty(), file)) {
           digest_held(work, held_from, opened, buffer);
@@ -441,34 +444,62 @@ class Confirmation {
   void digest_held(BucketWork& work, std::size_t from,
                    std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> buffer) {
     for (std::size_t i = 0; i < held.size(); ++i) {
-      if (stop_.stop_requested()) break;
+      if (stopping()) break;
       digest(work, from + i, held[i], buffer);
     }
     held.clear();
   }
 
   // Opens the bucket's file `file` into `opened`, which stays empty when the file cannot be
-  // opened. A file is never left out for want of a descriptor: a caller that holds no file
+  // opened. A file is not left out for want of a descriptor: a caller that holds no file
   // open (`may_wait`) waits until one is closed and tries again, until the file opens or
   // the scan stops; a caller that holds files gets false at once, to let them go first.
+  // When every worker at work waits and none lets a file go, no descriptor will come: the
+  // job ends as starved.
   bool open_file(const BucketWork& work, std::uint32_t file, FolderCache& folders, bool may_wait,
-                 std::optional<ReadOnlyFile>& opened) const {
+                 std::optional<ReadOnlyFile>& opened) {
     opened.reset();
+    bool waited = false;
+    unsigned vain = 0;
     for (unsigned tries = 0;; ++tries) {
+      const std::uint64_t before = waits_.releases();
+      int error = 0;
       try {
         auto result = folders.open(*work.bucket.files, work.bucket.ids[file]);
         if (result) {
           opened.emplace(std::move(*result));
-          return true;
+          break;
         }
-        if (!platform::is_out_of_descriptors(errno)) return true;
+        error = errno;
+        if (!platform::is_out_of_descriptors(error)) break;
       } catch (const std::exception&) {
-        return true;  // Out of memory: this file is not compared.
+        break;  // Out of memory: this file is not compared.
       }
       if (!may_wait) return false;
-      if (stop_.stop_requested()) return true;
+      if (stopping()) break;
+      if (!waited) {
+        waited = true;
+        waits_.begin_wait();
+      }
+      if (waits_.in_vain(before, vain)) {
+        starve(error);
+        break;
+      }
       std::this_thread::sleep_for(platform::descriptor_wait(tries));
     }
+    if (waited) waits_.end_wait();
+    return true;
+  }
+
+  bool stopping() const {
+    return starved_.load(std::memory_order_relaxed) || stop_.stop_requested();
+  }
+
+  void starve(int error) {
+    if (outcome_ != nullptr) outcome_->out_of_descriptors.store(error);
+    starved_.store(true);
+    std::lock_guard lock(mutex_);
+    stop_all();
   }
 
   // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
@@ -486,20 +517,14 @@ class Confirmation {
       std::size_t held_from = first;  // the segment of opened[0] and opened[1]
       bool cold = false;
       for (std::size_t i = first; i < last; ++i) {
-        if (stop_.stop_requested()) return;
+        if (stopping()) return;
         const Segment& segment = work.segments[i];
         const FileSet& pair = work.pairs[segment.pair];
         std::optional<ReadOnlyFile> a;
         std::optional<ReadOnlyFile> b;
         if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
-          // Short of descriptors, the pairs held go first; then one file at most is held
-          // while the other is waited for.
-          for (const auto& [file, place] : {std::pair{pair[0], &a}, std::pair{pair[1], &b}}) {
-            if (!open_file(work, file, folders, opened.empty(), *place)) {
-              compare_held(work, held_from, opened, one, other);
-              open_file(work, file, folders, true, *place);
-            }
-          }
+          open_pair(work, pair, folders, a, b, opened,
+                    [&] { compare_held(work, held_from, opened, one, other); });
         }
         if (i == first && a && last - first > 1) cold = !a->cached_at(segment.from);
         if (!cold) {
@@ -516,13 +541,52 @@ class Confirmation {
     }
   }
 
+  // Opens both files of a pair into `a` and `b`. Short of descriptors, the pairs held
+  // (`opened`, let go by `let_held_go`) go first; then the worker waits holding no file, and
+  // never holds one of the pair while it waits for the other: workers holding half a pair
+  // each would wait on one another for ever.
+  template <class LetGo>
+  void open_pair(const BucketWork& work, const FileSet& pair, FolderCache& folders,
+                 std::optional<ReadOnlyFile>& a, std::optional<ReadOnlyFile>& b,
+                 const std::vector<std::optional<ReadOnlyFile>>& opened, LetGo let_held_go) {
+    if (!open_file(work, pair[0], folders, opened.empty(), a)) {
+      let_held_go();
+      open_file(work, pair[0], folders, true, a);
+    }
+    if (!a || open_file(work, pair[1], folders, false, b)) return;
+    if (!opened.empty()) {
+      let_held_go();
+      if (open_file(work, pair[1], folders, false, b)) return;
+    }
+    // Each half in turn waited for with nothing held, the other then taken only if it can
+    // be had at once. Holding one half while every other worker waits, the other half will
+    // not come: too few descriptors for a pair.
+    unsigned vain = 0;
+    for (unsigned tries = 0;; ++tries) {
+      const std::uint32_t wanted = tries % 2 == 0 ? 1 : 0;
+      std::optional<ReadOnlyFile>& waited = wanted == 1 ? b : a;
+      std::optional<ReadOnlyFile>& other = wanted == 1 ? a : b;
+      other.reset();
+      open_file(work, pair[wanted], folders, true, waited);
+      // Not opened for another reason, or stopped: the pair is compared as it stands.
+      if (!waited || stopping()) return;
+      if (open_file(work, pair[1 - wanted], folders, false, other)) return;
+      const int error = errno;
+      if (waits_.others_in_vain(vain)) {
+        starve(error);
+        return;
+      }
+      std::this_thread::sleep_for(platform::descriptor_wait(tries));
+    }
+  }
+
   // Compares the pairs opened ahead, the first of them for the segment `from`, and lets
   // them go.
   void compare_held(BucketWork& work, std::size_t from,
                     std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> one,
                     std::span<std::byte> other) {
     for (std::size_t i = 0; i < held.size() / 2; ++i) {
-      if (stop_.stop_requested()) break;
+      if (stopping()) break;
       compare_segment(work, work.segments[from + i], held[2 * i], held[2 * i + 1], one, other);
     }
     held.clear();
@@ -548,7 +612,7 @@ class Confirmation {
     const std::uint64_t size = work.bucket.size;
     for (std::uint64_t at = segment.from; at < segment.to;) {
       // Another segment found a difference, or the scan stopped: nothing more to learn.
-      if (stop_.stop_requested() || differs.load(std::memory_order_relaxed)) return true;
+      if (stopping() || differs.load(std::memory_order_relaxed)) return true;
       const std::uint64_t wanted = std::min(kReadBytes, segment.to - at);
       // The read that ends the files asks for one byte more: one that comes means the file
       // has grown since the walk.
@@ -590,7 +654,7 @@ class Confirmation {
     std::optional<Batch> batch;
     bool more = false;
     try {
-      if (!stop_.stop_requested()) {
+      if (!stopping()) {
         if (fast_) {
           batch = fast_batch(*work);
         } else {
@@ -615,7 +679,7 @@ class Confirmation {
     work.reset();
     try {
       // A failed send means the scan no longer listens; the batch just goes.
-      if (batch && !batch->empty() && !stop_.stop_requested()) sender.send(std::move(*batch));
+      if (batch && !batch->empty() && !stopping()) sender.send(std::move(*batch));
     } catch (const std::exception&) {
       // Out of memory: this bucket's groups are lost, the others still come.
     }
@@ -675,6 +739,10 @@ class Confirmation {
   FolderCache folders_;
   const bool fast_;
   const ScanStopToken& stop_;
+  JobOutcome* const outcome_;
+  // The workers at work, for telling when waiting for a descriptor is in vain.
+  platform::DescriptorWaits waits_;
+  std::atomic<bool> starved_ = false;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -799,10 +867,10 @@ void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStop
 }
 
 void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                              ScanStopToken stop) {
+                              ScanStopToken stop, std::shared_ptr<JobOutcome> outcome) {
   const std::size_t parts = buckets.empty() ? 0 : pool_concurrency();
   {
-    Confirmation confirmation(std::move(buckets), mode == "fast", stop);
+    Confirmation confirmation(std::move(buckets), mode == "fast", stop, outcome.get());
     run_in_parts(parts, [&](std::size_t) {
       GroupSender own = sender;
       confirmation.work(own);
@@ -814,11 +882,11 @@ void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> bucket
 }
 
 void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                       ScanStopToken stop) {
+                       ScanStopToken stop, std::shared_ptr<JobOutcome> outcome) {
   spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode = std::move(mode),
-                  stop = std::move(stop)]() mutable {
+                  stop = std::move(stop), outcome = std::move(outcome)]() mutable {
     hash_buckets_in_parallel(std::move(sender), std::move(buckets), std::move(mode),
-                             std::move(stop));
+                             std::move(stop), std::move(outcome));
   });
 }
 

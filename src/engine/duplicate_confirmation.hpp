@@ -12,6 +12,7 @@
 // channel; nothing is gathered on the job's side.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,15 +60,22 @@ std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles
 void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStopToken& stop,
                         GroupSender& sender);
 
+// What a job tells besides its groups, set before its stream ends: no file could be opened
+// while every worker at work waited for a descriptor, so none would ever come (the process
+// may keep too few files open); the job then ended early, as if stopped.
+struct JobOutcome {
+  std::atomic<int> out_of_descriptors = 0;  // the errno value of the last failed open, or 0
+};
+
 // The body of the pool job: confirm_duplicates for every bucket, spread over the pool's
 // threads, each part sending through its own copy of `sender`. Every sender is released
 // as soon as its part is done, which ends the receiver's stream after the last batch.
 void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                              ScanStopToken stop);
+                              ScanStopToken stop, std::shared_ptr<JobOutcome> outcome = {});
 
 // Starts hash_buckets_in_parallel as one job on the process-wide work-stealing pool and
 // returns at once; nobody waits for the job.
 void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                       ScanStopToken stop);
+                       ScanStopToken stop, std::shared_ptr<JobOutcome> outcome = {});
 
 }  // namespace pairloom::engine

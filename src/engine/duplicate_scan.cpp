@@ -32,28 +32,53 @@ std::string_view valid_text(std::string_view bytes, std::string& scratch) {
   return scratch;
 }
 
+// The end of a scan that could get no descriptor while it held none it would let go.
+std::string out_of_descriptors_text(std::string_view system_text) {
+  return "The scan stopped: the system lets this program open too few files at once (" +
+         std::string(system_text) + ")";
+}
+
+// The payload of scan_complete for a scan that failed: {"error": text}.
+std::string error_payload(std::string_view text) {
+  std::string payload = R"({"error":")";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') payload += '\\';
+    payload += c;
+  }
+  return payload + "\"}";
+}
+
 // The name an entry below the root has in its folder.
 std::string_view name_in_folder(std::string_view path) {
   return path.substr(path.rfind('/') + 1);
 }
 
 // Phase 1: the kept files, each with its folder and name. Nothing when the scan was stopped
-// during the walk. A name is converted to text on its own, which gives the text the whole
-// path would give: the separator is never part of an invalid sequence.
-std::optional<ScannedFiles> gather_files(const ScanArguments& arguments,
-                                         const ScanStopToken& stop) {
+// during the walk, or when the walk could get no descriptor (then `failure` says so). A name
+// is converted to text on its own, which gives the text the whole path would give: the
+// separator is never part of an invalid sequence.
+std::optional<ScannedFiles> gather_files(const ScanArguments& arguments, const ScanStopToken& stop,
+                                         std::string& failure) {
   ScannedFiles files;
   // The folder the walk is in at each depth: an entry at depth d lies in folders[d - 1].
   std::vector<ScannedFiles::Id> folders;
   std::string scratch;
-  FilteredWalk walk =
-      walk_without_excluded(platform::DirectoryWalker(arguments.path), arguments.exclusions);
+  // A trashed file is no copy to weigh against its live original.
+  FilteredWalk walk = walk_without_excluded(
+      platform::DirectoryWalker(arguments.path, platform::DirectoryWalker::kNoDepthLimit,
+                                [&stop] { return stop.stop_requested(); }),
+      arguments.exclusions, platform::TrashFolderTest(arguments.path));
   const bool every_type = filter_holds_all(arguments.fileTypes);
   while (auto item = walk.next()) {
+    if (stop.stop_requested()) return std::nullopt;
     // Folders that cannot be listed and entries that vanished are skipped silently.
     auto* entry = std::get_if<platform::WalkEntry>(&*item);
-    if (entry == nullptr) continue;
-    if (stop.stop_requested()) return std::nullopt;
+    if (entry == nullptr) {
+      const auto& error = std::get<platform::WalkError>(*item);
+      if (!error.out_of_descriptors) continue;
+      failure = out_of_descriptors_text(error.message);
+      return std::nullopt;
+    }
     const std::size_t depth = entry->depth;
     if (entry->is_directory()) {
       folders.resize(depth + 1);
@@ -95,14 +120,19 @@ class ScanThread {
   void run(const ScanClock& clock) {
     // The pool's threads start while the walk runs, not when the first bucket waits.
     warm_up_pool();
-    std::optional<ScannedFiles> gathered = gather_files(request_.arguments, stop_);
-    if (!gathered) return;
+    std::string failure;
+    std::optional<ScannedFiles> gathered = gather_files(request_.arguments, stop_, failure);
+    if (!gathered) {
+      if (!failure.empty()) emit_if_current(kCompleteEvent, error_payload(failure));
+      return;
+    }
     auto files = std::make_shared<const ScannedFiles>(std::move(*gathered));
     if (!hand_files_to_store(files)) return;
 
     auto [sender, receiver] = make_batch_channel<Batch>();
+    auto outcome = std::make_shared<JobOutcome>();
     start_hashing_job(std::move(sender), keep_multi_file_sizes(std::move(files)),
-                      request_.arguments.mode, stop_);
+                      request_.arguments.mode, stop_, outcome);
     ProgressThrottle progress(clock());
 
     while (std::optional<Batch> batch = receiver.receive()) {
@@ -115,6 +145,10 @@ class ScanThread {
     }
 
     if (!sort_groups()) return;
+    if (const int error = outcome->out_of_descriptors.load()) {
+      emit_if_current(kCompleteEvent, error_payload(out_of_descriptors_text(os_error_text(error))));
+      return;
+    }
     emit_if_current(kCompleteEvent);
   }
 
@@ -149,11 +183,11 @@ class ScanThread {
 
   // Holding the events lock keeps a newer scan from starting between the check and the
   // emit, so the page never hears from this scan once the newer one has begun.
-  void emit_if_current(std::string_view event) {
+  void emit_if_current(std::string_view event, std::string_view payload = "null") {
     std::lock_guard lock(state_->events_mutex);
     if (state_->generation.load() != request_.generation) return;
     // The page learns nothing more from a failed emit; the scan goes on regardless.
-    (void)request_.app->emit(event, "null");
+    (void)request_.app->emit(event, payload);
   }
 
   ScanRequest request_;

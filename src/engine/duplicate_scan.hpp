@@ -3,8 +3,8 @@
 //
 // start_duplicate_scan resets the result store, clears the cancel request, gives the scan
 // the next generation and starts run_duplicate_scan on a detached thread. The thread
-//   1. walks the tree without the excluded folders and gathers the regular, non-empty files
-//      that pass the type filter by size;
+//   1. walks the tree without the excluded folders and the trash folders below the root, and
+//      gathers the regular, non-empty files that pass the type filter by size;
 //   2. hands every size shared by two or more files to one job on the process-wide pool;
 //   3. merges each batch of groups the job sends into the store, emitting scan_progress
 //      when more than 250 ms have passed since the last one (or since the hand-off);
@@ -14,6 +14,10 @@
 // when a batch arrives drops that batch and goes on with step 4. A scan whose generation is
 // no longer the store's (a newer scan has started) stops at its next check, wherever it
 // is, and nothing of it reaches the store or the page after the newer scan began.
+//
+// Failing: a scan that can get no descriptor while it holds none it would let go (the walk
+// or the comparison, under a hard limit of a few open files) ends at once with
+// scan_complete and the payload {"error": text}; what it confirmed before stays in the store.
 #pragma once
 
 #include <chrono>

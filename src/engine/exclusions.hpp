@@ -1,9 +1,11 @@
 // Folder exclusions: the one test that decides whether a path lies under an entry of the
 // user's exclusion list, and the walk that prunes every excluded folder.
 //
-// An entry is a text prefix, not a path: after lower-casing both (Unicode default mapping),
-// a path is excluded when its text begins with the entry's text, byte for byte. Separators,
-// trailing separators and dot parts are compared as written.
+// An entry names a folder. After lower-casing both (Unicode default mapping), a path is
+// excluded when its text is the entry's text, byte for byte, or begins with it followed by a
+// separator: the folder and what lies below it, never a sibling such as proj-old for proj.
+// An entry that ends in a separator excludes only what lies below it; an empty entry
+// excludes everything. Dot parts are compared as written.
 #pragma once
 
 #include <optional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/directory_walker.hpp"
+#include "platform/trash_folders.hpp"
 
 namespace pairloom::engine {
 
@@ -37,18 +40,24 @@ class ExclusionMatcher {
 };
 
 // A walk with every excluded entry removed; below an excluded folder nothing is listed.
-// Walk errors pass unchanged; an excluded root yields nothing at all.
+// Walk errors pass unchanged; an excluded root yields nothing at all. Given a trash test,
+// the trash folders below the root are left out the same way; a root in a trash is walked.
 class FilteredWalk {
  public:
-  FilteredWalk(platform::DirectoryWalker walker, ExclusionList exclusions);
+  FilteredWalk(platform::DirectoryWalker walker, ExclusionList exclusions,
+               std::optional<platform::TrashFolderTest> trash);
 
   std::optional<platform::WalkItem> next();
 
  private:
+  bool left_out(const platform::WalkEntry& entry);
+
   platform::DirectoryWalker walker_;
   ExclusionMatcher matcher_;
+  std::optional<platform::TrashFolderTest> trash_;
 };
 
-FilteredWalk walk_without_excluded(platform::DirectoryWalker walker, ExclusionList exclusions);
+FilteredWalk walk_without_excluded(platform::DirectoryWalker walker, ExclusionList exclusions,
+                                   std::optional<platform::TrashFolderTest> trash = {});
 
 }  // namespace pairloom::engine

@@ -10,7 +10,8 @@
 //
 // Folders are read ahead on a few threads of the walker's own, a bounded number of entries
 // ahead; the destructor stops them and waits for them. A folder that cannot be opened for
-// want of a descriptor is waited for, never reported as unreadable.
+// want of a descriptor is waited for while the walk may still close one of its own; when
+// none would ever come, or once the caller's stop test says so, it is reported as an error.
 //
 //   DirectoryWalker walker(root);
 //   while (auto item = walker.next()) {
@@ -20,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -56,6 +58,9 @@ struct WalkError {
   std::string path;
   std::string message;  // the system's error text
   std::size_t depth = 0;
+  // No descriptor could be had for the folder while the walk held none it would let go:
+  // the process may keep too few files open to walk on.
+  bool out_of_descriptors = false;
 };
 
 using WalkItem = std::variant<WalkEntry, WalkError>;
@@ -64,8 +69,10 @@ class DirectoryWalker {
  public:
   static constexpr std::size_t kNoDepthLimit = std::numeric_limits<std::size_t>::max();
 
-  // Folders at `max_depth` are yielded but not listed.
-  explicit DirectoryWalker(std::string root, std::size_t max_depth = kNoDepthLimit);
+  // Folders at `max_depth` are yielded but not listed. `stop`, when given, is asked while a
+  // folder waits for a descriptor: once it says true the folder is given up.
+  explicit DirectoryWalker(std::string root, std::size_t max_depth = kNoDepthLimit,
+                           std::function<bool()> stop = {});
   ~DirectoryWalker();
   DirectoryWalker(DirectoryWalker&&) noexcept;
   DirectoryWalker& operator=(DirectoryWalker&&) noexcept;

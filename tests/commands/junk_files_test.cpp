@@ -209,10 +209,11 @@ TEST(JunkFiles, ExclusionsSkipEntriesBelowThemWhateverTheCase) {
   ScratchFolder scratch;
   stale_file(scratch, "Keep/a.log", 100);
   stale_file(scratch, "Skip/b.log", 5000);
+  stale_file(scratch, "Skip-old/c.log", 20);
   const std::vector<std::string> exclusions{(scratch.temp_folder() / "SKIP").string()};
-  EXPECT_EQ(scan_junk(exclusions, a_week_on).categories[0].size_bytes, 100u);
+  EXPECT_EQ(scan_junk(exclusions, a_week_on).categories[0].size_bytes, 120u);
 
-  const std::vector<std::string> everything{scratch.temp_folder().string().substr(0, 8)};
+  const std::vector<std::string> everything{scratch.temp_folder().string()};
   EXPECT_EQ(scan_junk(everything, a_week_on),
             (JunkReport{"0.0 KB", {JunkCategory{"Temporary Files", "0.0 KB", 0}}}));
   EXPECT_EQ(clean_junk_files(everything, a_week_on), "Successfully freed 0.0 KB of space.");

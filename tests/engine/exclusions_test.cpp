@@ -26,9 +26,13 @@ struct ExclusionCase {
   bool excluded;
 };
 
+void PrintTo(const ExclusionCase& c, std::ostream* out) {
+  *out << c.path;
+}
+
 class IsExcludedTest : public ::testing::TestWithParam<ExclusionCase> {};
 
-TEST_P(IsExcludedTest, DecidesByLowerCasedTextPrefix) {
+TEST_P(IsExcludedTest, CoversTheFolderAndWhatLiesBelowIt) {
   const ExclusionCase& c = GetParam();
   EXPECT_EQ(is_excluded(c.path, c.exclusions), c.excluded);
 }
@@ -36,24 +40,29 @@ TEST_P(IsExcludedTest, DecidesByLowerCasedTextPrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IsExcludedTest,
     ::testing::Values(
-        ExclusionCase{"CaseDoesNotMatter", "C:\\Windows\\System32\\a.dll", {"c:\\windows"}, true},
-        ExclusionCase{
-            "PrefixOfAnotherName", "C:\\Program Files (x86)\\app", {"C:\\Program Files"}, true},
-        ExclusionCase{"PrefixOfSiblingFolder", "C:\\WindowsApps", {"C:\\Windows"}, true},
-        ExclusionCase{
-            "TrailingSeparatorSparesTheFolderItself", "C:\\Windows", {"C:\\Windows\\"}, false},
-        ExclusionCase{"TrailingSeparatorExcludesItsContents",
-                      "C:\\Windows\\notepad.exe",
-                      {"C:\\Windows\\"},
-                      true},
-        ExclusionCase{
-            "ForwardSlashesNeverMatchBackslashes", "C:\\Windows\\x", {"C:/Windows"}, false},
-        ExclusionCase{"NoDrivePartNeverMatchesAnAbsolutePath",
-                      "C:\\System Volume Information",
+        ExclusionCase{"TheFolderItself", "/a/proj", {"/a/proj"}, true},
+        ExclusionCase{"AFileBelowIt", "/a/proj/x", {"/a/proj"}, true},
+        ExclusionCase{"DeepBelowIt", "/a/proj/x/y/z.txt", {"/a/proj"}, true},
+        ExclusionCase{"NotASiblingWithALongerName", "/a/proj-old", {"/a/proj"}, false},
+        ExclusionCase{"NorWhatLiesBelowTheSibling", "/a/proj-old/x", {"/a/proj"}, false},
+        ExclusionCase{"NorASiblingWithoutPunctuation", "/a/projx", {"/a/proj"}, false},
+        ExclusionCase{"NorTheParent", "/a", {"/a/proj"}, false},
+        ExclusionCase{"TrailingSeparatorSparesTheFolderItself", "/a/proj", {"/a/proj/"}, false},
+        ExclusionCase{"TrailingSeparatorExcludesItsContents", "/a/proj/x", {"/a/proj/"}, true},
+        ExclusionCase{"TrailingSeparatorSparesTheSibling", "/a/proj-old/x", {"/a/proj/"}, false},
+        ExclusionCase{"ASystemDefaultExcludesBelowIt", "/usr/lib/libc.so", {"/usr/"}, true},
+        ExclusionCase{"ASystemDefaultSparesASibling", "/usrdata/x", {"/usr/"}, false},
+        ExclusionCase{"ThePathWithATrailingSeparator", "/a/proj/", {"/a/proj"}, true},
+        ExclusionCase{"CaseDoesNotMatter", "/A/Proj/X.TXT", {"/a/PROJ"}, true},
+        ExclusionCase{"CaseDoesNotMatterForTheSibling", "/A/Proj-Old", {"/a/PROJ"}, false},
+        ExclusionCase{"TheRootExcludesEverything", "/home/user/x", {"/"}, true},
+        ExclusionCase{"TheRootExcludesItself", "/", {"/"}, true},
+        ExclusionCase{"ARelativeEntryNeverMatchesAnAbsolutePath",
+                      "/System Volume Information",
                       {"System Volume Information"},
                       false},
-        ExclusionCase{"NoDrivePartMatchesItsOwnText",
-                      "System Volume Information\\x",
+        ExclusionCase{"ARelativeEntryMatchesItsOwnText",
+                      "System Volume Information/x",
                       {"System Volume Information"},
                       true},
         ExclusionCase{"EmptyEntryMatchesEverything", "/any/path", {""}, true},
@@ -61,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExclusionCase{"LettersBeyondAToZAreFolded", "/home/jörg/file", {"/HOME/JÖRG"}, true},
         ExclusionCase{"KelvinSignFoldsToK", "/data/k", {"/DATA/\u212A"}, true},
         ExclusionCase{"NoNormalisationOfDotParts", "/a/./b", {"/a/b"}, false},
-        ExclusionCase{"AnyEntryOfTheListMatches", "/tmp/cache/x", {"/var", "/TMP/c"}, true},
+        ExclusionCase{"AnyEntryOfTheListMatches", "/tmp/cache/x", {"/var", "/TMP/cache"}, true},
         ExclusionCase{"InvalidBytesCompareAsReplacementCharacter",
                       "/data/\xff/file",
                       {"/data/\uFFFD"},
@@ -88,10 +97,11 @@ TEST(WalkWithoutExcludedTest, DropsExcludedEntriesAndEverythingBelowThem) {
   TempTree tree;
   tree.write("Keep/a", "1");
   tree.write("Skip/b", "2");
-  tree.write("SkipToo.txt", "3");
+  tree.write("Skip-old/c", "3");
+  tree.write("SkipToo.txt", "4");
 
   EXPECT_THAT(filtered_walk(tree.root(), {tree.path("skip")}),
-              ElementsAre("<root>", "Keep", "Keep/a"));
+              ElementsAre("<root>", "Keep", "Keep/a", "Skip-old", "Skip-old/c", "SkipToo.txt"));
 }
 
 TEST(WalkWithoutExcludedTest, AnEntryWithATrailingSeparatorKeepsTheFolderButNotItsContents) {

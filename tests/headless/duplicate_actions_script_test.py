@@ -42,9 +42,9 @@ def digest(text):
 class Host:
     """The headless host on pipes; answers are matched to requests by id."""
 
-    def __init__(self, program, env):
+    def __init__(self, program, env, preexec_fn=None):
         self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        env=env, text=True)
+                                        env=env, text=True, preexec_fn=preexec_fn)
         self.lines = queue.Queue()
         self.pending = []
         self.next_id = 1

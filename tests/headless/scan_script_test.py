@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the headless host through scans whose trees once misled it: a file bound onto a
-second name in the tree is no copy of itself, and a host with few open files finds every
-group all the same.
+second name in the tree is no copy of itself, a host with few open files finds every group
+all the same, and a rescan after trashing the copies finds no copy in the trash.
 
 Usage: scan_script_test.py PATH/TO/pairloom-headless
 A case that needs root to mount says so and is skipped; the script exits 77 when every
@@ -81,11 +81,60 @@ def few_open_files_find_every_group(program, root):
     return True
 
 
+def trashed_copies_are_no_copies(program, root):
+    session = os.path.join(root, "trash-session")
+    env = private_environment(session)
+    home = env["HOME"]
+    photo = "a photo " * 400
+    for name in ("img9.jpg", os.path.join("backup", "img9.jpg"), os.path.join("old", "img9.jpg")):
+        write(os.path.join(home, "Pictures", name), photo)
+    host = Host(program, env)
+    host.call("event.listen", {"event": "scan_complete"})
+    # The session holds the home and the home trash ($XDG_DATA_HOME/Trash) side by side.
+    [group] = scan(host, session, "deep")
+    assert len(group["files"]) == 3, group
+    reply = host.call("handle_duplicates", {"paths": group["files"][1:], "action": "trash",
+                                            "destDir": None, "fileTypes": ["all"]})
+    assert reply["failedPaths"] == [], reply
+    assert len(os.listdir(os.path.join(env["XDG_DATA_HOME"], "Trash", "files"))) == 2
+    for mode in ("deep", "fast"):
+        assert scan(host, session, mode) == [], mode
+    assert host.close() == 0
+    return True
+
+
+def too_few_open_files_end_the_scan(program, root):
+    # A tree of folders (the walk holds one folder while it opens the next) and a flat one
+    # (the walk ends; the comparison holds one folder while it opens the files).
+    nested, flat = os.path.join(root, "nested"), os.path.join(root, "flat")
+    for tree in (os.path.join(nested, "a"), os.path.join(nested, "b"), flat):
+        for name in ("x.txt", "y.txt"):
+            write(os.path.join(tree, name), "the same " * 50)
+
+    # Standard input, output and error, and one descriptor to spare, for good.
+    def few_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+
+    host = Host(program, private_environment(os.path.join(root, "starved-session")), few_files)
+    host.call("event.listen", {"event": "scan_complete"})
+    # The host's own wait for an event times out where the scan would wait for ever.
+    for tree in (nested, flat, nested):
+        assert host.call("advanced_scan", {"path": tree, "mode": "deep", "exclusions": [],
+                                           "fileTypes": ["all"]}) is None
+        payload = host.wait_for_event("scan_complete")["payload"]
+        assert payload == {"error": "The scan stopped: the system lets this program open too few "
+                                    "files at once (Too many open files (os error 24))"}, payload
+    assert host.close() == 0
+    return True
+
+
 def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="pairloom-scan-")
     try:
-        ran = [bound_file_is_no_copy(program, root), few_open_files_find_every_group(program, root)]
+        ran = [bound_file_is_no_copy(program, root), trashed_copies_are_no_copies(program, root),
+               too_few_open_files_end_the_scan(program, root),
+               few_open_files_find_every_group(program, root)]
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return 0 if any(ran) else SKIPPED

@@ -51,8 +51,8 @@ struct FolderIdentityHash {
 // as the path of the folder being handed on and the key of its listing.
 class DirectoryWalker::Impl {
  public:
-  Impl(std::string root, std::size_t max_depth)
-      : root_(std::move(root)), max_depth_(max_depth), ahead_(max_depth) {}
+  Impl(std::string root, std::size_t max_depth, std::function<bool()> stop)
+      : root_(std::move(root)), max_depth_(max_depth), ahead_(max_depth, std::move(stop)) {}
   ~Impl() { ahead_.stop(); }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -131,7 +131,7 @@ class DirectoryWalker::Impl {
     const walk::Folder& folder = *frame.folder;
     stack_.push_back(std::move(frame));
     if (folder.error.empty()) return std::nullopt;
-    return WalkError{path_, folder.error, folder.depth};
+    return WalkError{path_, folder.error, folder.depth, folder.starved};
   }
 
   void leave() {
@@ -187,8 +187,9 @@ class DirectoryWalker::Impl {
   std::unordered_set<FolderIdentity, FolderIdentityHash> entered_;
 };
 
-DirectoryWalker::DirectoryWalker(std::string root, std::size_t max_depth)
-    : impl_(std::make_unique<Impl>(std::move(root), max_depth)) {}
+DirectoryWalker::DirectoryWalker(std::string root, std::size_t max_depth,
+                                 std::function<bool()> stop)
+    : impl_(std::make_unique<Impl>(std::move(root), max_depth, std::move(stop))) {}
 
 DirectoryWalker::~DirectoryWalker() = default;
 DirectoryWalker::DirectoryWalker(DirectoryWalker&&) noexcept = default;

@@ -32,4 +32,34 @@ std::chrono::milliseconds descriptor_wait(unsigned tries) {
   return std::chrono::milliseconds(std::min(1u << std::min(tries, 6u), 50u));
 }
 
+namespace {
+
+// Checks in a row, near a second of waiting: a descriptor closed elsewhere in the process
+// meanwhile is still taken.
+constexpr unsigned kVainChecks = 20;
+
+}  // namespace
+
+bool DescriptorWaits::in_vain(std::uint64_t before, unsigned& vain) const {
+  const std::uint64_t state = state_.load();
+  const std::uint64_t tasks = state & 0xffff;
+  const std::uint64_t waiting = (state >> 16) & 0xffff;
+  if ((state >> 32) != before || waiting < tasks) {
+    vain = 0;
+    return false;
+  }
+  return ++vain >= kVainChecks;
+}
+
+bool DescriptorWaits::others_in_vain(unsigned& vain) const {
+  const std::uint64_t state = state_.load();
+  const std::uint64_t tasks = state & 0xffff;
+  const std::uint64_t waiting = (state >> 16) & 0xffff;
+  if (waiting + 1 < tasks) {
+    vain = 0;
+    return false;
+  }
+  return ++vain >= kVainChecks;
+}
+
 }  // namespace pairloom::platform

@@ -23,9 +23,11 @@
 #include "platform/file_below.hpp"
 #include "platform/free_name.hpp"
 #include "platform/linux/file_copy.hpp"
+#include "platform/linux/file_system_top.hpp"
 #include "platform/linux/os_file_outcome.hpp"
 #include "platform/linux/unique_fd.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "platform/trash_folders.hpp"
 
 namespace pairloom::platform {
 namespace {
@@ -98,38 +100,8 @@ int home_trash(int folder, std::uint64_t device, TrashFolders& folders) {
   if (const int error = mount_of(folder, file_mount)) return error;
   if (data_mount != file_mount) return EXDEV;
   UniqueFd trash;
-  if (const int error = open_or_make(data_folder.get(), "Trash", trash)) return error;
+  if (const int error = open_or_make(data_folder.get(), kHomeTrashName, trash)) return error;
   return open_halves(trash.get(), device, folders);
-}
-
-int statx_of(int folder, struct statx& info) {
-  return ::statx(folder, "", AT_EMPTY_PATH, STATX_INO, &info) == 0 ? 0 : errno;
-}
-
-// The top folder of the file system that holds `folder`: climbs until a mount's root.
-int top_folder(int folder, UniqueFd& top) {
-  constexpr int kPathFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  UniqueFd current(::openat(folder, ".", kPathFlags));
-  if (!current.valid()) return errno;
-  for (int depth = 0; depth < 4096; ++depth) {
-    struct statx here {};
-    if (const int error = statx_of(current.get(), here)) return error;
-    if ((here.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-        (here.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-      break;
-    }
-    UniqueFd parent(::openat(current.get(), "..", kPathFlags));
-    if (!parent.valid()) return errno;
-    struct statx above {};
-    if (const int error = statx_of(parent.get(), above)) return error;
-    if (above.stx_dev_major != here.stx_dev_major || above.stx_dev_minor != here.stx_dev_minor ||
-        above.stx_ino == here.stx_ino) {
-      break;
-    }
-    current = std::move(parent);
-  }
-  top = std::move(current);
-  return 0;
 }
 
 // File systems that live in memory or show the kernel's state: the desktop's trash serves
@@ -173,7 +145,7 @@ int top_trash(int folder, std::uint64_t device, TrashFolders& folders) {
 
   // A shared .Trash counts only as a real sticky folder, so that no other user can have
   // swapped the user's own folder inside it.
-  UniqueFd shared(::openat(top.get(), ".Trash", kFolderFlags | O_NOFOLLOW));
+  UniqueFd shared(::openat(top.get(), kSharedTrashName, kFolderFlags | O_NOFOLLOW));
   struct stat info {};
   if (shared.valid() && ::fstat(shared.get(), &info) == 0 && (info.st_mode & S_ISVTX) != 0) {
     UniqueFd mine;
@@ -183,7 +155,7 @@ int top_trash(int folder, std::uint64_t device, TrashFolders& folders) {
     }
   }
   UniqueFd own;
-  if (const int error = open_or_make(top.get(), (".Trash-" + uid).c_str(), own)) return error;
+  if (const int error = open_or_make(top.get(), own_trash_name().c_str(), own)) return error;
   if (!owned_by_me(own.get())) return EPERM;
   return open_halves(own.get(), device, folders);
 }

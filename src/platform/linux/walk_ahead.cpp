@@ -75,8 +75,12 @@ Folder::~Folder() {
   folders_to_release = nullptr;
 }
 
-WalkAhead::WalkAhead(std::size_t max_depth)
-    : max_depth_(max_depth), buffer_(std::make_unique_for_overwrite<char[]>(kListingBufferBytes)) {}
+WalkAhead::WalkAhead(std::size_t max_depth, std::function<bool()> stop)
+    : max_depth_(max_depth),
+      stop_requested_(std::move(stop)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kListingBufferBytes)) {
+  waits_.begin_task();  // the walk's own thread, until the walk ends
+}
 
 WalkAhead::~WalkAhead() {
   stop();
@@ -117,7 +121,9 @@ void WalkAhead::await(Folder& folder, std::size_t part, std::unique_lock<std::mu
     return;
   }
   walk_waits_ = true;
+  waits_.begin_wait();
   done_.wait(lock, [&] { return state == TaskState::kDone; });
+  waits_.end_wait();
   walk_waits_ = false;
 }
 
@@ -189,22 +195,11 @@ void WalkAhead::list(Task& task, std::span<char> buffer) {
   Folder& folder = *task.folder;
   const std::shared_ptr<const OpenFolder> base = std::move(folder.base);
   UniqueFd fd;
-  // A folder is never left out for want of a descriptor: the walk waits until one is
-  // closed, by this walk's own threads or by others.
-  for (unsigned tries = 0;; ++tries) {
-    int error = 0;
-    if (base == nullptr) {
-      fd = UniqueFd(::open(folder.relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-      if (!fd.valid()) error = errno;
-    } else {
-      error = open_below(base->get(), folder.relative, fd);
-    }
-    if (error == 0) break;
-    if (!is_out_of_descriptors(error) || stopping_.load()) {
-      folder.error = os_error_text(error);
-      return;
-    }
-    std::this_thread::sleep_for(descriptor_wait(tries));
+  // A folder is not left out for want of a descriptor while the walk may still close one:
+  // it waits until one is closed, by this walk's own threads or by others.
+  if (const int error = open_listed(folder, base.get(), fd)) {
+    folder.error = os_error_text(error);
+    return;
   }
   if (const int error = read_names(fd.get(), buffer, stopping_, folder.names, folder.entry_count)) {
     folder.error = os_error_text(error);
@@ -234,6 +229,36 @@ void WalkAhead::list(Task& task, std::span<char> buffer) {
   } else {
     place_subfolders(folder, 0, base, folder.relative);
   }
+}
+
+int WalkAhead::open_listed(Folder& folder, const OpenFolder* base, UniqueFd& fd) {
+  bool waited = false;
+  unsigned vain = 0;
+  int error = 0;
+  for (unsigned tries = 0;; ++tries) {
+    const std::uint64_t before = waits_.releases();
+    if (base == nullptr) {
+      fd = UniqueFd(::open(folder.relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+      error = fd.valid() ? 0 : errno;
+    } else {
+      error = open_below(base->get(), folder.relative, fd);
+    }
+    if (error == 0 || !is_out_of_descriptors(error) || stopping_.load() ||
+        (stop_requested_ && stop_requested_())) {
+      break;
+    }
+    if (!waited) {
+      waited = true;
+      waits_.begin_wait();
+    }
+    if (waits_.in_vain(before, vain)) {
+      folder.starved = true;
+      break;
+    }
+    std::this_thread::sleep_for(descriptor_wait(tries));
+  }
+  if (waited) waits_.end_wait();
+  return error;
 }
 
 void WalkAhead::read_part(Folder& folder, std::size_t index, int fd) {
@@ -329,6 +354,7 @@ void WalkAhead::work() {
     work_ready_.wait(lock, [&] { return stopping_ || has_work(); });
     if (stopping_) return;
     Node node = queue_.extract(queue_.begin());
+    waits_.begin_task();
     Task& task = node.mapped();
     (task.part == kListing ? task.folder->listing : task.folder->parts[task.part].state) =
         TaskState::kRunning;
@@ -336,9 +362,10 @@ void WalkAhead::work() {
     run(task, {buffer.get(), kListingBufferBytes});
     lock.lock();
     publish(node);
-    // Let go of the task's folder outside the lock.
+    // Let go of the task's folder outside the lock, and only then count the task done.
     lock.unlock();
     node = Node();
+    waits_.end_task();
     lock.lock();
   }
 }

@@ -3,6 +3,10 @@
 // one in that order, mostly finds them read. The walk itself reads what it needs next when
 // no thread has begun it, so it never waits for a thread that has not started.
 //
+// A folder that cannot be opened for want of a descriptor is waited for while the walk may
+// still close one of its own; once every reader and the walk itself wait, it is given up as
+// starved.
+//
 // Bounds: threads stop starting new folders while the walk has more than a fixed number of
 // listed entries ahead of it (a single large folder is read whole, as the walk needs it
 // anyway); a large folder's metadata reads are split into parts that threads share; only a
@@ -16,6 +20,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -27,6 +32,7 @@
 
 #include "platform/linux/unique_fd.hpp"
 #include "platform/linux/walk_listing.hpp"
+#include "platform/open_file_limit.hpp"
 
 namespace pairloom::platform::walk {
 
@@ -74,8 +80,9 @@ struct Folder {
   std::string relative;                    // its names below `base`; the root's path
 
   // Set by its listing.
-  std::string error;  // why it could not be opened or listed whole
-  std::string names;  // each followed by a NUL, in listing order
+  std::string error;     // why it could not be opened or listed whole
+  bool starved = false;  // no descriptor could be had for it, nor ever would be
+  std::string names;     // each followed by a NUL, in listing order
   std::size_t entry_count = 0;
   std::vector<Part> parts;
 
@@ -92,8 +99,9 @@ struct Folder {
 
 class WalkAhead {
  public:
-  // Folders at `max_depth` are not listed.
-  explicit WalkAhead(std::size_t max_depth);
+  // Folders at `max_depth` are not listed. Once `stop` says so, a folder waiting for a
+  // descriptor is given up.
+  WalkAhead(std::size_t max_depth, std::function<bool()> stop);
   ~WalkAhead();
   WalkAhead(const WalkAhead&) = delete;
   WalkAhead& operator=(const WalkAhead&) = delete;
@@ -119,6 +127,8 @@ class WalkAhead {
   void await(Folder& folder, std::size_t part, std::unique_lock<std::mutex>& lock);
   void run(Task& task, std::span<char> buffer);
   void list(Task& task, std::span<char> buffer);
+  // Opens the folder for its listing; 0 or the errno value.
+  int open_listed(Folder& folder, const OpenFolder* base, UniqueFd& fd);
   void read_part(Folder& folder, std::size_t part, int fd);
   void place_subfolders(Folder& folder, std::size_t part,
                         const std::shared_ptr<const OpenFolder>& base, std::string_view prefix);
@@ -129,6 +139,9 @@ class WalkAhead {
   void start_workers();
 
   const std::size_t max_depth_;
+  const std::function<bool()> stop_requested_;
+  // The walk's own thread and the readers at work.
+  DescriptorWaits waits_;
   std::atomic<std::size_t> open_folders_ = 0;
   std::atomic<bool> stopping_ = false;
   std::unique_ptr<char[]> buffer_;  // the walk's own listing buffer

@@ -146,5 +146,8 @@ export interface CompactSelection {
 /** The files an action handles: named one by one, or in the compact form. */
 export type SelectedFiles = { paths: readonly string[] } | { selection: CompactSelection };
 
-/** The events a scan pushes to the page; neither carries a payload. */
+/** The events a scan pushes to the page; only scan_complete may carry a payload. */
 export type ScanEvent = "scan_progress" | "scan_complete";
+
+/** The payload of scan_complete: null, or the error that ended the scan early. */
+export type ScanCompletePayload = { error: string } | null;

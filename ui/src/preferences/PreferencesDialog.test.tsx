@@ -38,6 +38,8 @@ it("first opening shows and stores the defaults, in order", () => {
   expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
   expect(shownFolders()).toEqual(expected);
   expect(localStorage.getItem(exclusionsStorageKey)).toBe(JSON.stringify(expected));
+  // Beside the defaults, the one rule no list changes.
+  expect(screen.getByText("Trash folders are never searched for duplicates.")).toBeVisible();
 });
 
 it("adds a picked folder at the end and stores the list", async () => {

@@ -90,7 +90,8 @@ export function PreferencesDialog({ isOpen, onClose }: PreferencesDialogProps) {
             </ul>
           )}
         </div>
-        <div className="flex justify-end">
+        <div className="flex items-center justify-between gap-3">
+          <p className="text-xs text-gray-500">Trash folders are never searched for duplicates.</p>
           <button
             type="button"
             onClick={addFolder}

@@ -5,6 +5,7 @@ import { removeHost } from "../test/fakeHost";
 import { freshPerTest } from "../test/freshPerTest";
 import { defaultExclusions, exclusionsStorageKey } from "../settings/exclusions";
 import {
+  answerResults,
   checkbox,
   checkedPaths,
   disk,
@@ -261,6 +262,20 @@ describe("following a scan", () => {
     await userEvent.setup().click(screen.getByRole("button", { name: "Remove" }));
     // 51 duplicates selected, the one on page 2 included: the host expands them.
     expect(scan.argsOf("handle_duplicates")).toMatchObject({ selection: { fileTypes: ["all"], except: [], plus: [] } });
+  });
+
+  it("shows why a scan ended early above what it found", async () => {
+    const why = "The scan stopped: the system lets this program open too few files at once (Too many open files (os error 24))";
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_complete", { error: why });
+    await answerResults(scan, summaryOf(0), [], 0);
+
+    expect(screen.getByText(why)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
+    // The next scan starts without it.
+    await startScan(scan);
+    expect(screen.queryByText(why)).not.toBeInTheDocument();
   });
 
   /** A scan running with 120 groups so far, followed to `page`, then filtered to images. */

@@ -16,6 +16,7 @@ import {
   type PageGroup,
   type FileFailure,
   type FileTypeFilter,
+  type ScanCompletePayload,
   type ScanMode,
   type ScanSummary,
   type UnlistenFn,
@@ -237,7 +238,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       }
     };
 
-    const onComplete = async () => {
+    const onComplete = async (payload: ScanCompletePayload) => {
       completions += 1;
       const completion = completions;
       reloadAgain = false;
@@ -251,6 +252,8 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
         // The scan is over either way; the view keeps what it has.
         if (completion === completions) setIsScanning(false);
       }
+      // A scan that ended early says why above what it found.
+      if (completion === completions && payload?.error) setPageError(payload.error);
     };
 
     let mounted = true;
@@ -261,7 +264,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
         (error: unknown) => console.error("Failed to listen for scan events:", error),
       );
     void keep(listen("scan_progress", () => void onProgress()));
-    void keep(listen("scan_complete", () => void onComplete()));
+    void keep(listen<ScanCompletePayload>("scan_complete", (event) => void onComplete(event.payload)));
     return () => {
       mounted = false;
       for (const stop of stops) stop();

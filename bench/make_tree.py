@@ -163,8 +163,11 @@ class Mixed:
                     elif roll < self.duplicates + LOOKALIKES:
                         parts[0] = struct.pack("<cxxxQI", b"l", number, 0)
                     else:
+                        # Variants of one content that change the same bit are copies too.
+                        bit = 1 << number % 8
+                        drawn[content, bit] = drawn.get((content, bit), 0) + 1
                         last = parts.pop()
-                        parts += [last[:-1], bytes([last[-1] ^ 0xFF])]
+                        parts += [last[:-1], bytes([last[-1] ^ bit])]
                     name = "file-%07d.%s" % (number, ext)
                 else:
                     size = draw_size(rng, self.scale)

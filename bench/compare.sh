@@ -12,13 +12,12 @@
 # (sync; echo 3 > /proc/sys/vm/drop_caches: needs root); the emptying is not timed.
 #
 # --make SHAPE first makes DIR unless it exists, as one of the trees the goals are set on:
-#   many      60,000 files of every kind (make-tree.py --files 60000)
-#   small     300,000 files, mostly a few KB (make-tree.py --files 300000)
-#   million   1,000,000 files (make-tree.py --files 1000000)
+#   many      60,000 files of every kind (make_tree.py --files 60000)
+#   small     300,000 files, mostly a few KB (make_tree.py --files 300000)
+#   million   1,000,000 files (make_tree.py --files 1000000 --target-bytes 3G)
 #   large     40 files of 200-600 MB in pairs: copies, pairs differing only in the last
-#             byte, pairs differing only in the first byte (make_large_tree.py; ~16 GB)
-# make-tree.py is looked for in MAKE_TREE (default ../shared/bench/make-tree.py beside the
-# repository).
+#             byte, pairs differing only in the first byte (make_tree.py --large; ~16 GB)
+# Any other tree make_tree.py makes (see its header) is measured the same way.
 #
 # Environment: RUNS (default 5), SCAN_BENCH (default build/release/bin/scan_bench),
 # PEERS (default "jdupes rmlint fdupes"; drop a slow one to save time).
@@ -41,12 +40,12 @@ usage() {
 dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ -n $shape && ! -e $dir ]]; then
-  make_tree=${MAKE_TREE:-$here/../../shared/bench/make-tree.py}
+  make_tree=$here/make_tree.py
   case $shape in
-    many) python3 "$make_tree" "$dir" --files 60000 >/dev/null ;;
-    small) python3 "$make_tree" "$dir" --files 300000 >/dev/null ;;
-    million) python3 "$make_tree" "$dir" --files 1000000 >/dev/null ;;
-    large) python3 "$here/make_large_tree.py" "$dir" ;;
+    many) python3 "$make_tree" "$dir" --files 60000 ;;
+    small) python3 "$make_tree" "$dir" --files 300000 ;;
+    million) python3 "$make_tree" "$dir" --files 1000000 --target-bytes 3G ;;
+    large) python3 "$make_tree" "$dir" --large ;;
     *) usage ;;
   esac
 fi

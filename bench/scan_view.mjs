@@ -1,6 +1,6 @@
 // Times the duplicate scan view on a large tree: the built page in Chromium,
 // bridged to the headless host as in the end-to-end tests. Make a tree with
-// make-tree.py first (outside the repository), then:
+// bench/make_tree.py first, then:
 //
 //   node bench/scan_view.mjs <pairloom-headless> <page build folder> <tree> [fast|deep] [pages to walk]
 //

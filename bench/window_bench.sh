@@ -17,10 +17,10 @@
 #     what the action deletes; the tree's file count is checked unchanged at the end. The
 #     copy and its removal are written back to the disk (sync) before the next press.
 # "Settled" is the first frame of the results area (right of the sidebar) equal to the frame
-# it settles on, nothing changing for QUIET_MS after it. Make the trees with make-tree.py
-# outside the repository, e.g.
-#   make-tree.py T250K --files 250000
-#   make-tree.py T1M --files 1000000 --dirs 40000 --target-bytes 3G
+# it settles on, nothing changing for QUIET_MS after it. Make the trees with make_tree.py
+# beside this script (see its header), e.g.
+#   python3 bench/make_tree.py T250K --files 250000
+#   python3 bench/make_tree.py T1M --files 1000000 --dirs 40000 --target-bytes 3G
 # The machine should be otherwise idle; the summary quotes the core count and the load.
 #
 # Environment: RUNS (default 3), NEXTS (default 4), LARGE_NEXTS (default 2), REMOVE (0 skips the

@@ -18,6 +18,7 @@
 
 #include "platform/file_identity.hpp"
 #include "platform/file_operations.hpp"
+#include "platform/free_name.hpp"
 #include "platform/result.hpp"
 
 namespace pairloom::platform {
@@ -40,7 +41,9 @@ class OpenFolder {
   int descriptor_;
 };
 
-// A folder held open, from which many files are reached without opening it anew.
+// A folder held open, from which many files are reached without opening it anew. The files
+// reached from it share one memory of the names their moves and trashing found taken (see
+// FreeNames): open it anew for each run of moves.
 class RootFolder {
  public:
   // Opened through any link it may be, as a walk from it would. Never fails itself: a
@@ -50,6 +53,7 @@ class RootFolder {
  private:
   friend class FolderBelow;
   std::shared_ptr<const OpenFolder> folder_;
+  std::shared_ptr<FreeNames> names_;
   FileOutcome status_;
 };
 
@@ -72,6 +76,7 @@ class FolderBelow {
  private:
   friend class FileBelow;
   std::shared_ptr<const OpenFolder> folder_;
+  std::shared_ptr<FreeNames> names_;
   FileOutcome status_;
 };
 
@@ -130,6 +135,7 @@ class FileBelow {
   int folder() const { return folder_->descriptor(); }
 
   std::shared_ptr<const OpenFolder> folder_;
+  std::shared_ptr<FreeNames> names_;
   std::filesystem::path name_;
   FileIdentity identity_;
   bool owned_ = false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <climits>
 #include <csignal>
@@ -54,37 +55,6 @@ std::string attribute(const fs::path& path, const char* name) {
 std::size_t entries_in(const fs::path& folder) {
   return static_cast<std::size_t>(
       std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-TEST(FreeName, NumbersNamesBeforeTheirExtension) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"photo.jpg", "photo (2).jpg"},
-      {"archive.tar.gz", "archive.tar (2).gz"},
-      {".profile", ".profile (2)"},
-      {"README", "README (2)"},
-  };
-  for (const auto& [name, numbered] : cases) EXPECT_EQ(numbered_name(name, 2), numbered);
-  EXPECT_EQ(numbered_name("photo.jpg", 1), "photo.jpg");
-  EXPECT_EQ(numbered_name("photo.jpg", 13), "photo (13).jpg");
-}
-
-TEST(FreeName, GivesUpAfterItsLastNameAndStopsAtAnyOtherFailure) {
-  unsigned tries = 0;
-  const auto always_taken = with_first_free_name("a.txt", [&](const fs::path&) {
-    ++tries;
-    return FileOutcome(FileErrorKind::name_taken, "File exists (os error 17)");
-  });
-  EXPECT_EQ(tries, kMostNumberedNames);
-  EXPECT_EQ(always_taken.kind(), FileErrorKind::other);
-  EXPECT_EQ(always_taken.error(), "No free name for a.txt after 10000 tries");
-
-  tries = 0;
-  const auto refused = with_first_free_name("a.txt", [&](const fs::path&) {
-    ++tries;
-    return FileOutcome(FileErrorKind::other, "File name too long (os error 36)");
-  });
-  EXPECT_EQ(tries, 1u);
-  EXPECT_EQ(refused.error(), "File name too long (os error 36)");
 }
 
 TEST(FileBelow, ReachesOnlyARegularFileWithoutFollowingLinksBelowTheRoot) {
@@ -182,6 +152,39 @@ TEST(FileBelow, MoveTakesTheFirstFreeNameAndNeverReplaces) {
   EXPECT_EQ(read_text_file(destination / "photo (2).jpg"), "earlier copy");
   EXPECT_EQ(read_text_file(destination / "photo (3).jpg"), "first");
   EXPECT_EQ(read_text_file(destination / "photo (4).jpg"), "second");
+}
+
+// The files of one root share where the searches ended; a name already taken further on
+// is still skipped, and a folder holding more copies of a name than any count set aside
+// still takes one more.
+TEST(FileBelow, MovesManySameNamedFilesIntoOneFolderInNameOrder) {
+  ScratchFolder scratch;
+  const fs::path destination = scratch.folder("dest");
+  scratch.file("dest/c.bin", "there");
+  scratch.file("dest/c (7).bin", "there too");
+  const auto root = RootFolder::open(scratch.path());
+  for (int i = 1; i <= 8; ++i) {
+    const std::string relative = "d" + std::to_string(i) + "/c.bin";
+    scratch.file(relative, std::to_string(i));
+    ASSERT_TRUE(FileBelow::reach(root, relative).move_into(destination).ok()) << relative;
+  }
+  const std::pair<const char*, const char*> placed[] = {
+      {"c.bin", "there"}, {"c (2).bin", "1"},  {"c (3).bin", "2"},         {"c (4).bin", "3"},
+      {"c (5).bin", "4"}, {"c (6).bin", "5"},  {"c (7).bin", "there too"}, {"c (8).bin", "6"},
+      {"c (9).bin", "7"}, {"c (10).bin", "8"},
+  };
+  for (const auto& [name, content] : placed) EXPECT_EQ(read_text_file(destination / name), content);
+  EXPECT_EQ(entries_in(destination), std::size(placed));
+
+  const fs::path crowded = scratch.folder("crowded");
+  for (std::uint64_t number = 1; number <= 10'000; ++number) {
+    const fs::path taken = crowded / numbered_name("c.bin", number);
+    ASSERT_EQ(::close(::open(taken.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)), 0);
+  }
+  scratch.file("last/c.bin", "last");
+  const auto moved = FileBelow::reach(root, "last/c.bin").move_into(crowded);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(read_text_file(crowded / "c (10001).bin"), "last");
 }
 
 // A destination that cannot take the file fails at once; none of them loops on names.

@@ -73,6 +73,30 @@ TEST(Trash, TakesTheFirstNameFreeInBothHalvesOfTheTrash) {
   EXPECT_NE(info_of(home_trash, "twice (3).txt").find("/b/twice.txt\n"), std::string::npos);
 }
 
+// One root's files share where the searches ended, in both halves of the trash.
+TEST(Trash, TrashesManySameNamedFilesUnderNamesInOrder) {
+  ScratchFolder scratch;
+  const fs::path home_trash = HermeticEnvironment::get().data_home() / "Trash";
+  scratch.file("first/LICENSE", "0");
+  ASSERT_TRUE(trash(scratch.path(), "first/LICENSE").ok());
+  testing::write_text_file(home_trash / "info" / "LICENSE (4).trashinfo", "stray");
+  const auto root = RootFolder::open(scratch.path());
+  for (int i = 1; i <= 5; ++i) {
+    const std::string relative = "d" + std::to_string(i) + "/LICENSE";
+    scratch.file(relative, std::to_string(i));
+    ASSERT_TRUE(FileBelow::reach(root, relative).move_to_trash().ok()) << relative;
+  }
+  const std::pair<const char*, const char*> placed[] = {
+      {"LICENSE", "0"},     {"LICENSE (2)", "1"}, {"LICENSE (3)", "2"},
+      {"LICENSE (5)", "3"}, {"LICENSE (6)", "4"}, {"LICENSE (7)", "5"},
+  };
+  for (const auto& [name, content] : placed) {
+    EXPECT_EQ(read_text_file(home_trash / "files" / name), content);
+  }
+  EXPECT_FALSE(fs::exists(home_trash / "files" / "LICENSE (4)"));
+  EXPECT_NE(info_of(home_trash, "LICENSE (7)").find("/d5/LICENSE\n"), std::string::npos);
+}
+
 TEST(Trash, FailsForAMissingFileAndWhenNoTrashCanBeMade) {
   ScratchFolder scratch;
   EXPECT_EQ(trash(scratch.path(), "missing.txt").kind(), FileErrorKind::absent);

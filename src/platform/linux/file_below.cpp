@@ -13,7 +13,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/free_name.hpp"
 #include "platform/linux/file_copy.hpp"
 #include "platform/linux/folder_by_names.hpp"
 #include "platform/linux/os_file_outcome.hpp"
@@ -79,6 +78,7 @@ OpenFolder::~OpenFolder() {
 
 RootFolder RootFolder::open(const fs::path& root) {
   RootFolder folder;
+  folder.names_ = std::make_shared<FreeNames>();
   if (holds_nul(root)) {
     folder.status_ = os_file_outcome(EINVAL);
     return folder;
@@ -94,6 +94,7 @@ RootFolder RootFolder::open(const fs::path& root) {
 
 FolderBelow FolderBelow::reach(const RootFolder& root, const fs::path& relative) {
   FolderBelow folder;
+  folder.names_ = root.names_;
   if (!root.status_.ok()) {
     folder.status_ = root.status_;
     return folder;
@@ -184,6 +185,7 @@ FileBelow FileBelow::reach(const FolderBelow& folder, const fs::path& name) {
   file.owned_ = info.st_uid == me;
   file.name_ = name;
   file.folder_ = folder.folder_;
+  file.names_ = folder.names_;
   return file;
 }
 
@@ -253,26 +255,30 @@ FileOutcome FileBelow::move_into(const fs::path& destination) const {
   // Renaming keeps the file's own entry; only between file systems does a copy take over.
   std::optional<HiddenCopy> copy;
   fs::path placed;
-  auto moved = with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
-    if (!copy) {
-      if (::renameat2(folder(), name_.c_str(), target.get(), candidate.c_str(), RENAME_NOREPLACE) ==
-          0) {
-        return {};
-      }
-      if (errno != EXDEV) return after_failed_step(errno);
-      auto opened = open_found(folder(), name_, identity_);
-      if (!opened) {
-        auto now = check_unchanged();
-        return now.ok() ? FileOutcome(FileErrorKind::other, std::move(opened).take_error()) : now;
-      }
-      auto made = HiddenCopy::make(opened->fd.get(), opened->info, target.get(), name_);
-      if (!made) return FileOutcome(FileErrorKind::other, std::move(made).take_error());
-      copy.emplace(std::move(*made));
-    }
-    auto published = copy->publish(candidate);
-    if (published.ok()) placed = candidate;
-    return published;
-  });
+  const FolderIdentity into{static_cast<std::uint64_t>(there.st_dev),
+                            static_cast<std::uint64_t>(there.st_ino)};
+  auto moved =
+      names_->with_first_free_name(into, name_, [&](const fs::path& candidate) -> FileOutcome {
+        if (!copy) {
+          if (::renameat2(folder(), name_.c_str(), target.get(), candidate.c_str(),
+                          RENAME_NOREPLACE) == 0) {
+            return {};
+          }
+          if (errno != EXDEV) return after_failed_step(errno);
+          auto opened = open_found(folder(), name_, identity_);
+          if (!opened) {
+            auto now = check_unchanged();
+            return now.ok() ? FileOutcome(FileErrorKind::other, std::move(opened).take_error())
+                            : now;
+          }
+          auto made = HiddenCopy::make(opened->fd.get(), opened->info, target.get(), name_);
+          if (!made) return FileOutcome(FileErrorKind::other, std::move(made).take_error());
+          copy.emplace(std::move(*made));
+        }
+        auto published = copy->publish(candidate);
+        if (published.ok()) placed = candidate;
+        return published;
+      });
   if (!moved.ok() || !copy) return moved;
 
   auto removed = remove();

@@ -21,7 +21,6 @@
 #include <system_error>
 
 #include "platform/file_below.hpp"
-#include "platform/free_name.hpp"
 #include "platform/linux/file_copy.hpp"
 #include "platform/linux/file_system_top.hpp"
 #include "platform/linux/os_file_outcome.hpp"
@@ -38,6 +37,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 struct TrashFolders {
   UniqueFd files;
+  FolderIdentity files_identity;
   UniqueFd info;
   // The real path of the file system's top folder, to which Path is relative; empty for
   // the home trash, whose Path is absolute.
@@ -61,6 +61,8 @@ int open_halves(int trash, std::uint64_t device, TrashFolders& folders) {
     return errno;
   }
   if (files.st_dev != device || info.st_dev != device) return EXDEV;
+  folders.files_identity = {static_cast<std::uint64_t>(files.st_dev),
+                            static_cast<std::uint64_t>(files.st_ino)};
   return 0;
 }
 
@@ -220,23 +222,24 @@ FileOutcome FileBelow::move_to_trash() const {
   const std::string info_text =
       "[Trash Info]\nPath=" + percent_encoded(origin) + "\nDeletionDate=" + local_time_now() + "\n";
 
-  auto trashed = with_first_free_name(name_, [&](const fs::path& candidate) -> FileOutcome {
-    fs::path info_name = candidate;
-    info_name += ".trashinfo";
-    UniqueFd info(::openat(trash.info.get(), info_name.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!info.valid()) return os_file_outcome(errno);
-    int failed = write_all(info.get(), info_text.data(), info_text.size());
-    if (const int closed = info.close_checked(); failed == 0) failed = closed;
-    FileOutcome outcome = failed != 0 ? os_file_outcome(failed) : check_unchanged();
-    if (outcome.ok() && ::renameat2(folder(), name_.c_str(), trash.files.get(), candidate.c_str(),
-                                    RENAME_NOREPLACE) != 0) {
-      outcome = after_failed_step(errno);
-    }
-    // Restore information without its file would offer to restore nothing.
-    if (!outcome.ok()) ::unlinkat(trash.info.get(), info_name.c_str(), 0);
-    return outcome;
-  });
+  auto trashed = names_->with_first_free_name(
+      trash.files_identity, name_, [&](const fs::path& candidate) -> FileOutcome {
+        fs::path info_name = candidate;
+        info_name += ".trashinfo";
+        UniqueFd info(::openat(trash.info.get(), info_name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!info.valid()) return os_file_outcome(errno);
+        int failed = write_all(info.get(), info_text.data(), info_text.size());
+        if (const int closed = info.close_checked(); failed == 0) failed = closed;
+        FileOutcome outcome = failed != 0 ? os_file_outcome(failed) : check_unchanged();
+        if (outcome.ok() && ::renameat2(folder(), name_.c_str(), trash.files.get(),
+                                        candidate.c_str(), RENAME_NOREPLACE) != 0) {
+          outcome = after_failed_step(errno);
+        }
+        // Restore information without its file would offer to restore nothing.
+        if (!outcome.ok()) ::unlinkat(trash.info.get(), info_name.c_str(), 0);
+        return outcome;
+      });
   // A mount between the file and the trash that the checks above did not see.
   if (trashed.kind() != FileErrorKind::absent && trashed.error() == os_error_text(EXDEV)) {
     return no_trash(EXDEV);

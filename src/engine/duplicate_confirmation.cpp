@@ -111,8 +111,9 @@ StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet&
     group.files.push_back(first);
     if (further.empty()) continue;
     // Sorted by first name, each file's further names in walk order.
-    auto name = std::lower_bound(further.begin(), further.end(), first,
-                                 [](const auto& entry, ScannedFiles::Id id) { return entry.second < id; });
+    auto name =
+        std::lower_bound(further.begin(), further.end(), first,
+                         [](const auto& entry, ScannedFiles::Id id) { return entry.second < id; });
     for (; name != further.end() && name->second == first; ++name) {
       group.same_file_rows.push_back(static_cast<std::uint32_t>(group.files.size()));
       group.files.push_back(name->first);
@@ -751,8 +752,9 @@ void keep_one_name_per_file(SizeBucket& bucket) {
   const std::vector<bool> further = further_names(files, ids, first_of);
   if (!first_of.empty()) {
     // Walk order within one file: the places count in walk order.
-    std::sort(first_of.begin(), first_of.end(),
-              [](const auto& a, const auto& b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    std::sort(first_of.begin(), first_of.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
     bucket.further_names.reserve(first_of.size());
     for (const auto& [place, first] : first_of) {
       // A name that no text spells tells no file: it stays out, as its first name would.

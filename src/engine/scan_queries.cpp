@@ -238,7 +238,9 @@ std::uint64_t count_duplicates(const ScanResults& results, FileTypeFilter filter
                                std::optional<std::span<const GroupKey>> only) {
   std::uint64_t count = 0;
   for (const auto& group : results.groups) {
-    if (copies_count(results, group, filter, only)) count += group.files.size() - group.first_copy();
+    if (copies_count(results, group, filter, only)) {
+      count += group.files.size() - group.first_copy();
+    }
   }
   return count;
 }

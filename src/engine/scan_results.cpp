@@ -50,9 +50,9 @@ std::optional<FileIdentity> ScanResults::identity(ScannedFiles::Id file) const {
 }
 
 DuplicateGroup ScanResults::record(const StoredGroup& group) const {
-  DuplicateGroup record{group.hash_or_name, group.file_size, group.total_wasted_size,
-                        group.sizeStr,      {},              {},
-                        group.same_file_rows};
+  DuplicateGroup record{
+      group.hash_or_name,  group.file_size, group.total_wasted_size, group.sizeStr, {}, {},
+      group.same_file_rows};
   record.files.reserve(group.files.size());
   bool identified = true;
   for (const ScannedFiles::Id file : group.files) {

@@ -100,11 +100,10 @@ void StoredGroup::erase_files(Gone gone) {
   std::vector<std::uint32_t> marks;
   std::size_t kept = 0;
   std::size_t next_mark = 0;
-  std::size_t file_number = 0;                  // of the entry looked at
-  std::size_t last_kept_file = SIZE_MAX;        // the file number of the last entry kept
+  std::size_t file_number = 0;            // of the entry looked at
+  std::size_t last_kept_file = SIZE_MAX;  // the file number of the last entry kept
   for (std::size_t place = 0; place < files.size(); ++place) {
-    const bool further =
-        next_mark < same_file_rows.size() && same_file_rows[next_mark] == place;
+    const bool further = next_mark < same_file_rows.size() && same_file_rows[next_mark] == place;
     if (further) {
       ++next_mark;
     } else if (place > 0) {

@@ -59,9 +59,9 @@ class HardLinkedCopies : public ::testing::Test {
   HandledDuplicates handle(Paths paths, const std::string& action,
                            std::optional<std::string> destination = std::nullopt,
                            std::optional<EveryDuplicate> every = std::nullopt) {
-    auto handled = handle_duplicates(state_, DuplicateRequest{std::move(paths), action,
-                                                              std::move(destination), kAll,
-                                                              std::move(every)});
+    auto handled = handle_duplicates(
+        state_,
+        DuplicateRequest{std::move(paths), action, std::move(destination), kAll, std::move(every)});
     EXPECT_TRUE(handled.ok()) << handled.error();
     return handled.ok() ? *handled : HandledDuplicates{};
   }
@@ -81,10 +81,10 @@ TEST_F(HardLinkedCopies, ARemovalOfTheLinkedCopyTakesEveryNameItHas) {
     bool every;
   };
   for (const auto& [action, paths, as_every] : std::vector<Case>{{"delete", {p2_, p_}, false},
-                                                                  {"delete", {p_}, false},
-                                                                  {"trash", {p2_}, false},
-                                                                  {"delete", {}, true},
-                                                                  {"trash", {}, true}}) {
+                                                                 {"delete", {p_}, false},
+                                                                 {"trash", {p2_}, false},
+                                                                 {"delete", {}, true},
+                                                                 {"trash", {}, true}}) {
     SCOPED_TRACE(std::string(action) + (as_every ? " every duplicate" : " " + paths.front()));
     store({f_, p2_, p_}, {2});
     ASSERT_EQ(engine::summarize_results(state_.results, kAll).totalWastedBytes, 1000u);
@@ -120,9 +120,7 @@ TEST_F(HardLinkedCopies, TheNamesOfTheFileThatStaysAreNeverTouched) {
 TEST_F(HardLinkedCopies, ANameStaysWhereItsFileStayed) {
   store({f_, p2_, p_}, {2});
   // The copy that stays no longer holds the bytes: no name of the linked file goes.
-  {
-    std::ofstream(f_, std::ios::binary | std::ios::in) << "changed";
-  }
+  { std::ofstream(f_, std::ios::binary | std::ios::in) << "changed"; }
   const auto reply = handle({p2_, p_}, "delete");
   ASSERT_EQ(reply.failures.size(), 2u);
   EXPECT_EQ(reply.failures[1].reason, reply.failures[0].reason);
@@ -201,8 +199,8 @@ TEST(HardLinkedScan, ARemovalOfEveryCopyLeavesNothingForTheNextScan) {
     EXPECT_EQ(counted, 600u);
 
     const auto reply = handle_duplicates(
-        app->scanner(), DuplicateRequest{{}, "delete", std::nullopt, kAll,
-                                         EveryDuplicate{kAll, {}, std::nullopt}});
+        app->scanner(),
+        DuplicateRequest{{}, "delete", std::nullopt, kAll, EveryDuplicate{kAll, {}, std::nullopt}});
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->failures, std::vector<FailedFile>{});
     for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;

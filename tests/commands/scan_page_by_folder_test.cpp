@@ -78,8 +78,8 @@ TEST(ScanPageHead, MarksTheFurtherNamesOfAFileAmongTheRowsItCarries) {
             R"({"folders":["/d/","/e/"],"groups":[)"
             R"({"hash_or_name":"h1","file_size":3,"total_wasted_size":3,"sizeStr":"3 B",)"
             R"("folders":[0,1],"names":["p","p2"],"sameFileAsAbove":[3]}]})");
-  reply = testing::invoke_json(app, "get_scan_page",
-                               R"({"page":1,"pageSize":50,"fileTypes":["all"]})");
+  reply =
+      testing::invoke_json(app, "get_scan_page", R"({"page":1,"pageSize":50,"fileTypes":["all"]})");
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_EQ(reply->body,
             R"([{"hash_or_name":"h1","file_size":3,"total_wasted_size":3,"sizeStr":"3 B",)"

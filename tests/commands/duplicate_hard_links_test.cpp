@@ -155,15 +155,24 @@ TEST(HardLinkedScan, ARemovalOfEveryCopyLeavesNothingForTheNextScan) {
     SCOPED_TRACE(mode);
     testing::ScratchFolder scratch;
     const auto root = scratch.folder("tree").string();
-    // Three arrangements of one file with two names and a copy, in folders of their own:
-    // which name the walk meets first is the file system's order.
-    for (const std::string set : {"1", "2", "3"}) {
+    // One file with two names and a copy of it, twice: the file's names in the folder the
+    // walk enters first, then in the other. Either way round, the two sets are listed in
+    // opposite orders. A third set as the names lie in backup trees.
+    const std::string kCopyIn[] = {"y", "x"};
+    for (const std::string set : {"1", "2"}) {
       const std::string content(100 * std::stoi(set), set[0]);
-      const auto p = scratch.file("tree/" + set + "/a/P.txt", content).string();
-      scratch.file("tree/" + set + "/a/F.txt", content);
-      fs::create_directories(root + "/" + set + "/b");
-      fs::create_hard_link(p, root + "/" + set + "/b/P2.txt");
+      const std::string copy = kCopyIn[set == "2"];
+      const std::string names = copy == "x" ? "y" : "x";
+      scratch.folder("tree/" + set + "/x");
+      scratch.folder("tree/" + set + "/y");
+      const auto p = scratch.file("tree/" + set + "/" + names + "/P.txt", content).string();
+      fs::create_hard_link(p, root + "/" + set + "/" + names + "/P2.txt");
+      scratch.file("tree/" + set + "/" + copy + "/F.txt", content);
     }
+    const auto p = scratch.file("tree/3/a/P.txt", std::string(300, '3')).string();
+    scratch.file("tree/3/a/F.txt", std::string(300, '3'));
+    fs::create_directories(root + "/3/b");
+    fs::create_hard_link(p, root + "/3/b/P2.txt");
     const auto inodes_now = [&] {
       std::map<ino_t, std::uint64_t> sizes;
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -189,12 +198,14 @@ TEST(HardLinkedScan, ARemovalOfEveryCopyLeavesNothingForTheNextScan) {
     ASSERT_EQ(groups.size(), 3u);
     // The kept file's names, by the marks below the first row.
     Paths kept;
+    std::set<bool> linked_kept;
     for (const auto& group : groups) {
       kept.push_back(group.files[0]);
-      if (!group.same_file_rows.empty() && group.same_file_rows[0] == 1) {
-        kept.push_back(group.files[1]);
-      }
+      const bool linked_first = group.same_file_rows == std::vector<std::uint32_t>{1};
+      if (linked_first) kept.push_back(group.files[1]);
+      if (group.file_size < 300) linked_kept.insert(linked_first);
     }
+    EXPECT_EQ(linked_kept.size(), 2u) << "the file with two names listed first and second";
     const auto counted = engine::get_scan_summary(app->scanner(), kAll).totalWastedBytes;
     EXPECT_EQ(counted, 600u);
 

@@ -242,6 +242,10 @@ void append_foldered_groups(std::string& out, const engine::FolderedPage& page, 
     if (counted) {
       append_key(out, "fileCount", false);
       json::append_u64(out, group.file_count);
+      if (group.further_names != 0) {
+        append_key(out, "furtherNames", false);
+        json::append_u64(out, group.further_names);
+      }
     }
     append_file_folders(out, group);
     append_same_file_rows(out, group.same_file_rows);

@@ -160,6 +160,7 @@ class FolderNumbering {
 FolderedGroup foldered_record(const StoredGroup& group, std::uint64_t from, std::uint64_t count) {
   FolderedGroup record{group.hash_or_name, group.file_size, group.total_wasted_size,
                        group.sizeStr,      group.files.size(), {}, {}};
+  record.further_names = group.same_file_rows.size();
   if (group.same_file_rows.empty() || from >= group.files.size()) return record;
   const std::uint64_t end = from + std::min<std::uint64_t>(count, group.files.size() - from);
   for (const std::uint32_t row : group.same_file_rows) {

@@ -54,6 +54,7 @@ struct FolderedGroup {
   // Of the files carried, those naming the same file as the one above, by place in the
   // whole group.
   std::vector<std::uint32_t> same_file_rows = {};
+  std::uint64_t further_names = 0;  // the whole group's: file_count less its distinct files
 };
 
 struct FolderedPage {

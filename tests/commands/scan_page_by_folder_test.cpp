@@ -69,7 +69,8 @@ TEST(ScanPageHead, MarksTheFurtherNamesOfAFileAmongTheRowsItCarries) {
   EXPECT_EQ(reply->body,
             R"({"generation":1,"folders":["/d/","/e/"],"groups":[)"
             R"({"hash_or_name":"h1","file_size":3,"total_wasted_size":3,"sizeStr":"3 B",)"
-            R"("fileCount":4,"folders":[0,1,0],"names":["f","f2","p"],"sameFileAsAbove":[1]}]})");
+            R"("fileCount":4,"furtherNames":2,"folders":[0,1,0],"names":["f","f2","p"],)"
+            R"("sameFileAsAbove":[1]}]})");
   reply = testing::invoke_json(
       app, "get_group_rows",
       R"({"generation":1,"hashOrName":"h1","fileSize":3,"fileCount":4,"from":2,"count":2})");

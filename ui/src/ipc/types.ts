@@ -77,8 +77,10 @@ export interface FolderedPage {
 export interface PageGroup extends Omit<DuplicateGroup, "files"> {
   /** The first files, in order; as many as were asked for. */
   files: string[];
-  /** The whole group's. */
+  /** The whole group's rows: one per name of each file. */
   fileCount: number;
+  /** The rows that are further names of the file above: the group holds fileCount less these files. */
+  furtherNames?: number;
   /** The scan the page came from: with the key, size and count, it names the group to the host. */
   generation: number;
 }

@@ -14,9 +14,9 @@ const row = (path: string) => screen.getByText(path).closest("li")!;
 const checkbox = (path: string) => within(row(path)).getByRole("checkbox");
 
 // One file under two names and a copy of it, the file with two names listed second
-// ("h") and first ("k").
+// ("h") and first ("k"). The page's head also counts the group's further names.
 function linkedGroup(key: string, files: string[], sameFileAsAbove: number[]): DuplicateGroup {
-  return { hash_or_name: key, file_size: 1024, total_wasted_size: 1024, sizeStr: "1.0 KB", files, sameFileAsAbove };
+  return { hash_or_name: key, file_size: 1024, total_wasted_size: 1024, sizeStr: "1.0 KB", files, sameFileAsAbove, furtherNames: 1 } as DuplicateGroup;
 }
 const copyLinked = linkedGroup("h", ["/data/h/F.txt", "/data/h/b/P2.txt", "/data/h/a/P.txt"], [2]);
 const firstLinked = linkedGroup("k", ["/data/k/a/P.txt", "/data/k/b/P2.txt", "/data/k/F.txt"], [1]);
@@ -32,6 +32,7 @@ describe("a file with several names", () => {
     expect(marked("/data/h/b/P2.txt")).toBeNull();
     expect(marked("/data/k/b/P2.txt")).not.toBeNull();
     expect(marked("/data/k/F.txt")).toBeNull();
+    expect(within(screen.getByRole("region", { name: "Group 1" })).getByText("2 files, 3 names")).toBeInTheDocument();
     // The copy is every name of the file that is not the first; the first file's names stay.
     expect(checkedPaths()).toEqual(["/data/h/b/P2.txt", "/data/h/a/P.txt", "/data/k/F.txt"]);
 

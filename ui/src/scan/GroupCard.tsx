@@ -55,7 +55,8 @@ function GroupCardView({
           <div className="flex items-center gap-3">
             <h3 className="text-[11px] font-medium whitespace-nowrap text-mac-text">Group {number}</h3>
             <span className="rounded bg-gray-200 px-1.5 text-[10px] whitespace-nowrap text-gray-500">
-              {count} files
+              {count - (group.furtherNames ?? 0)} files
+              {group.furtherNames ? `, ${count} names` : ""}
             </span>
           </div>
           <div className="flex items-center gap-3 whitespace-nowrap">

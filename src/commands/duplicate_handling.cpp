@@ -15,7 +15,6 @@
 #include "commands/duplicate_actions.hpp"
 #include "commands/duplicate_handling_paths.hpp"
 #include "engine/duplicate_confirmation.hpp"
-#include "engine/format_size.hpp"
 #include "engine/scan_queries.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/file_below.hpp"

@@ -137,11 +137,9 @@ if [[ -x $host ]]; then
   echo "  $(python3 "$here/host_memory.py" --host "$host" "$dir")"
 fi
 
-# Deep groups against jdupes' groups. jdupes -H lists every name of a file; the scan lists a
-# file once, by the first name its walk found. So both are compared as files: each group as
-# the sorted device:inode pairs of its paths, one group a line, lines sorted. A file listed
-# twice in one of the scan's groups, or a jdupes group of names of one file alone, shows as
-# a difference.
+# Deep groups against jdupes' groups. jdupes -H and the scan both list every name of a file.
+# Both are compared as files: each group as the sorted device:inode pairs of its paths, each
+# once, one group a line, lines sorted; names of one file alone are no group on either side.
 "$bench" --mode deep --groups-out "$work/deep.groups" "$dir" >"$work/deep.json"
 python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))
 print("read-back of every group as page JSON, apart from the scan: %.3f s (%d groups, %d files)"
@@ -159,8 +157,8 @@ def write(lines, out):
 lines = []
 for line in open(ours, 'rb').read().split(b'\n'):
     if line:
-        lines.append(' '.join(sorted(file_of(os.path.join(os.fsencode(root), p))
-                                     for p in line.split(b'\t'))))
+        lines.append(' '.join(sorted({file_of(os.path.join(os.fsencode(root), p))
+                                      for p in line.split(b'\t')})))
 write(lines, ours_out)
 lines = []
 for group in open(raw, 'rb').read().split(b'\0\0'):

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "commands/duplicate_actions.hpp"
 #include "commands/duplicate_handling_paths.hpp"
 #include "engine/duplicate_confirmation.hpp"
-#include "engine/format_size.hpp"
 #include "engine/scan_queries.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/file_below.hpp"
@@ -96,6 +96,7 @@ struct Target {
   [[no_unique_address]] WhyNot reason;
   bool compared_in_part = false;  // a fast scan compared only the file's first part
   bool gone = false;
+  bool later = false;  // a further name of a file, handled once its first name is done
 };
 
 struct Selection {
@@ -105,6 +106,8 @@ struct Selection {
   std::shared_ptr<const engine::ScannedFiles> files;
   std::vector<Target> targets;  // each requested path once, in the request's order
   std::vector<std::unique_ptr<KeptCopies>> kept;
+  // The targets that are further names of a file, each with the target of its first name.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> later_names = {};
 
   std::string path(const Target& target) const {
     return target.text == kNoText ? files->path(target.file) : (*paths)[target.text];
@@ -117,6 +120,56 @@ struct Selection {
     return files->folder_identity(files->folder_of(target.file));
   }
 };
+
+// A file goes with all its names: one left behind keeps the file and frees nothing. Every
+// name in its group of a selected file is selected too, the ones not requested after the
+// rest; its first name acts for the file, and the others follow once it is done (see
+// handle_later_names).
+void select_every_name(const engine::ScanResults& results, std::vector<std::uint8_t>& marks,
+                       std::vector<std::uint32_t>& group_of, Selection& selection) {
+  auto& targets = selection.targets;
+  const auto linked = [&](std::uint32_t g) {
+    return g != kNoGroup && !results.groups[g].same_file_rows.empty();
+  };
+  std::vector<std::uint32_t> groups;
+  std::unordered_map<engine::ScannedFiles::Id, std::uint32_t> target_of;
+  for (std::uint32_t t = 0; t < targets.size(); ++t) {
+    if (!linked(group_of[t])) continue;
+    groups.push_back(group_of[t]);
+    target_of.try_emplace(targets[t].file, t);
+  }
+  if (groups.empty()) return;
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  constexpr std::uint8_t kAsAName = 4;
+  for (const std::uint32_t g : groups) {
+    const auto& files = results.groups[g].files;
+    for (std::size_t place = 0; place < files.size();) {
+      const auto [begin, end] = results.groups[g].names_of_file_at(place);
+      place = end;
+      if (end - begin < 2 || std::none_of(files.begin() + begin, files.begin() + end,
+                                          [&](auto file) { return marks[file] != 0; })) {
+        continue;
+      }
+      std::uint32_t first = 0;
+      for (std::size_t name = begin; name < end; ++name) {
+        const auto file = files[name];
+        auto [found, added] = target_of.try_emplace(file, targets.size());
+        if (added) {
+          targets.emplace_back().file = file;
+          group_of.push_back(g);
+          marks[file] |= kAsAName;
+        }
+        if (name == begin) {
+          first = found->second;
+        } else {
+          targets[found->second].later = true;
+          selection.later_names.emplace_back(found->second, first);
+        }
+      }
+    }
+  }
+}
 
 // The selected files, each once: every duplicate first, when the request names them so, then
 // the requested paths in their order. A path that the store cannot vouch for comes with its
@@ -177,6 +230,7 @@ Selection collect_selected(const engine::ScanResults& results, const DuplicateRe
       group_of.push_back(group);
     }
   }
+  select_every_name(results, marks, group_of, selection);
 
   // Once for each group, however many of its files are selected: whether the scan recorded
   // each of its files, and its copies that stay.
@@ -490,7 +544,7 @@ std::vector<Unit> units_of(Selection& selection) {
   std::vector<Unit> units;
   std::unordered_map<const KeptCopies*, std::size_t> open_unit;
   for (auto& target : selection.targets) {
-    if (!target.reason.empty()) continue;
+    if (!target.reason.empty() || target.gone || target.later) continue;
     auto [slot, added] = open_unit.try_emplace(target.kept, units.size());
     if (added || units[slot->second].targets.size() == kMostFilesInAUnit) {
       slot->second = units.size();
@@ -552,18 +606,30 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
   }
 }
 
+// The further names of the files acted on, once their first names are done. A name goes
+// only where its file's first name went, so a file that stayed keeps every name. After a
+// move the file is at its destination: its other names in the scanned folder are removed
+// then, as a delete removes them, and stay if the move failed.
+void handle_later_names(Selection& selection, const DuplicateRequest& request) {
+  if (selection.later_names.empty()) return;
+  for (const auto& [later, first] : std::exchange(selection.later_names, {})) {
+    Target& target = selection.targets[later];
+    target.later = false;
+    const Target& lead = selection.targets[first];
+    if (target.reason.empty() && !lead.gone) target.reason.told(lead.reason.text());
+  }
+  if (action_of(request.action) != Action::move) return handle_all(selection, request);
+  const DuplicateRequest unlink{{}, "delete", std::nullopt, request.file_types, std::nullopt};
+  handle_all(selection, unlink);
+}
+
 // Drops the entries `went` names, recomputes the wasted sizes and drops the groups left with
-// fewer than two files, keeping the order of the rest.
+// fewer than two distinct files, keeping the order of the rest.
 template <typename Went>
 void drop_entries(engine::ScanResults& results, Went went) {
-  for (auto& group : results.groups) {
-    std::erase_if(group.files, went);
-    if (group.files.size() >= 2) {
-      group.total_wasted_size = group.file_size * (group.files.size() - 1);
-      group.sizeStr = format_size(group.total_wasted_size);
-    }
-  }
-  std::erase_if(results.groups, [](const engine::StoredGroup& g) { return g.files.size() < 2; });
+  for (auto& group : results.groups) group.erase_files(went);
+  std::erase_if(results.groups,
+                [](const engine::StoredGroup& g) { return g.distinct_files() < 2; });
 }
 
 // Called with the store locked: drops the entries whose file is gone. An entry goes only
@@ -612,6 +678,7 @@ Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, Duplica
   }
 
   handle_all(selection, request);
+  handle_later_names(selection, request);
 
   HandledDuplicates reply;
   {

@@ -39,9 +39,10 @@ inline constexpr std::string_view kUnknownAction = "Unknown action";
 inline constexpr std::string_view kNoDestination = "No destination folder was given";
 }  // namespace failure_reason
 
-// Every duplicate of a filter as the page holds it: every file but the first of each group
-// passing `file_types`, less those whose path is in `except`; of the groups `only` alone when
-// given. Named this way, a selection of a million files is never a million path texts.
+// Every duplicate of a filter as the page holds it: every name but those of the first file of
+// each group passing `file_types`, less those whose path is in `except`; of the groups `only`
+// alone when given. Named this way, a selection of a million files is never a million path
+// texts.
 struct EveryDuplicate {
   std::vector<std::string> file_types;
   std::vector<std::string> except;                   // sorted

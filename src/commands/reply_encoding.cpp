@@ -108,12 +108,21 @@ void open_group(std::string& out, const Group& group) {
   json::append_string(out, group.sizeStr);
 }
 
+// The places of the names of a file that follow its first name; left out when the group's
+// files each have one name, so such a group reads as it always has.
+void append_same_file_rows(std::string& out, std::span<const std::uint32_t> rows) {
+  if (rows.empty()) return;
+  append_key(out, "sameFileAsAbove", false);
+  append_list(out, rows, [](std::string& to, std::uint32_t row) { json::append_u64(to, row); });
+}
+
 }  // namespace
 
 void serialize_duplicate_group(std::string& out, const engine::DuplicateGroup& group) {
   open_group(out, group);
   append_key(out, "files", false);
   serialize_group_files(out, group.files);
+  append_same_file_rows(out, group.same_file_rows);
   out += '}';
 }
 
@@ -233,8 +242,13 @@ void append_foldered_groups(std::string& out, const engine::FolderedPage& page, 
     if (counted) {
       append_key(out, "fileCount", false);
       json::append_u64(out, group.file_count);
+      if (group.further_names != 0) {
+        append_key(out, "furtherNames", false);
+        json::append_u64(out, group.further_names);
+      }
     }
     append_file_folders(out, group);
+    append_same_file_rows(out, group.same_file_rows);
     out += '}';
   }
   out += ']';

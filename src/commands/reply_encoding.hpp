@@ -36,7 +36,8 @@ std::string encode_junk_report(const JunkReport& report);
 std::string encode_group_list(std::span<const engine::DuplicateGroup> groups);
 // {"folders":[...],"groups":[{...,"folders":[numbers],"names":[...]}]}
 std::string encode_foldered_page(const engine::FolderedPage& page);
-// The same with {"generation":n, ...} first and each group's "fileCount" after its "sizeStr".
+// The same with {"generation":n, ...} first and each group's "fileCount" (and "furtherNames"
+// when not 0) after its "sizeStr".
 std::string encode_page_head(const engine::FolderedPage& page);
 // One group's rows as a page of that group alone, or null.
 std::string encode_group_rows(const std::optional<engine::FolderedPage>& rows);

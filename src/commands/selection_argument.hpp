@@ -2,8 +2,8 @@
 // one (`paths`) or, when it holds every duplicate of a filter, in a compact form that stays
 // small however many files that is:
 //   "selection": {"fileTypes": [...], "except": [paths], "plus": [paths]}
-// meaning every path but the first of each group passing `fileTypes` (the paths of
-// get_all_duplicates, in its order), less `except`, then `plus` in its own order. With
+// meaning every path but those of the first file of each group passing `fileTypes` (the
+// paths of get_all_duplicates, in its order), less `except`, then `plus` in its own order. With
 // "groups": [{"hashOrName", "fileSize"}], only of those groups (the groups of a page). The
 // action expands the form under the store's lock, into the scan's files rather than texts.
 #pragma once

@@ -96,6 +96,8 @@ void for_each_shared_key(const std::vector<std::optional<Key>>& keys, FileSet fi
   }
 }
 
+// The files' further names follow each file's first: they are the same file, which the
+// group counts once.
 StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet& files) {
   StoredGroup group;
   group.hash_or_name = std::move(key);
@@ -103,7 +105,20 @@ StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet&
   group.total_wasted_size = saturating_multiply(bucket.size, files.size() - 1);
   group.sizeStr = format_size(group.total_wasted_size);
   group.files.reserve(files.size());
-  for (const std::uint32_t file : files) group.files.push_back(bucket.ids[file]);
+  const auto& further = bucket.further_names;
+  for (const std::uint32_t file : files) {
+    const ScannedFiles::Id first = bucket.ids[file];
+    group.files.push_back(first);
+    if (further.empty()) continue;
+    // Sorted by first name, each file's further names in walk order.
+    auto name =
+        std::lower_bound(further.begin(), further.end(), first,
+                         [](const auto& entry, ScannedFiles::Id id) { return entry.second < id; });
+    for (; name != further.end() && name->second == first; ++name) {
+      group.same_file_rows.push_back(static_cast<std::uint32_t>(group.files.size()));
+      group.files.push_back(name->first);
+    }
+  }
   return group;
 }
 
@@ -756,12 +771,13 @@ class Confirmation {
 
 namespace {
 
-// Which files of a bucket are a file that an earlier one is already. A file without a
-// recorded identity is taken for a file of its own. The link count does not decide: a file
-// renamed during the walk, or reached again through a mount, has one name and is still
-// listed twice.
-std::vector<bool> further_names(const ScannedFiles& files,
-                                const std::vector<ScannedFiles::Id>& ids) {
+// Which files of a bucket are a file that an earlier one is already, and for each such
+// place, in `first_of`, the place of that file's first name. A file without a recorded
+// identity is taken for a file of its own. The link count does not decide: a file renamed
+// during the walk, or reached again through a mount, has one name and is still listed
+// twice.
+std::vector<bool> further_names(const ScannedFiles& files, const std::vector<ScannedFiles::Id>& ids,
+                                std::vector<std::pair<std::uint32_t, std::uint32_t>>& first_of) {
   const std::size_t count = ids.size();
   std::vector<bool> further(count, false);
   // Sorted by inode alone, and by walk order within one inode: the run of one inode is
@@ -783,6 +799,7 @@ std::vector<bool> further_names(const ScannedFiles& files,
       const std::uint32_t place = by_inode[a].second;
       for (std::size_t b = first; b < a && !further[place]; ++b) {
         further[place] = devices[by_inode[b].second] == devices[place];
+        if (further[place]) first_of.emplace_back(place, by_inode[b].second);
       }
     }
     first = last;
@@ -790,15 +807,29 @@ std::vector<bool> further_names(const ScannedFiles& files,
   return further;
 }
 
-// Each file of a bucket is listed once. Names of one file (hard links) free nothing when one
-// of them goes, so only the first the walk found stands for the file; the others are no
-// copies of it. Names that are not valid UTF-8 reach us with U+FFFD in place of their bad
-// bytes, so two files can share one text, and a real file may bear it too: all of them open
-// that one file. Listing it twice would offer the only copy for removal as its own duplicate.
+// Each file of a bucket is read once. Names of one file (hard links) are no copies of each
+// other, so only the first the walk found stands for the file; the others are kept aside in
+// `further_names`, to join its group as its names. Names that are not valid UTF-8 reach us
+// with U+FFFD in place of their bad bytes, so two files can share one text, and a real file
+// may bear it too: all of them open that one file. Listing it twice would offer the only
+// copy for removal as its own duplicate.
 void keep_one_name_per_file(SizeBucket& bucket) {
   const ScannedFiles& files = *bucket.files;
   std::vector<ScannedFiles::Id>& ids = bucket.ids;
-  const std::vector<bool> further = further_names(files, ids);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> first_of;  // by place in the bucket
+  const std::vector<bool> further = further_names(files, ids, first_of);
+  if (!first_of.empty()) {
+    // Walk order within one file: the places count in walk order.
+    std::sort(first_of.begin(), first_of.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
+    bucket.further_names.reserve(first_of.size());
+    for (const auto& [place, first] : first_of) {
+      // A name that no text spells tells no file: it stays out, as its first name would.
+      if (files.path_has_replacement(ids[place])) continue;
+      bucket.further_names.emplace_back(ids[place], ids[first]);
+    }
+  }
   std::vector<std::string> seen;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/batch_channel.hpp"
@@ -41,6 +42,10 @@ struct SizeBucket {
   std::uint64_t size = 0;
   std::shared_ptr<const ScannedFiles> files;
   std::vector<ScannedFiles::Id> ids;
+  // The further names of the files in `ids`, each as (that name, the file's first name in
+  // `ids`), in walk order: they are read no more than once, and join their file's group.
+  // Empty unless a file of this size has several names.
+  std::vector<std::pair<ScannedFiles::Id, ScannedFiles::Id>> further_names;
 };
 
 // The groups confirmed within one bucket; never empty when sent.
@@ -51,8 +56,8 @@ using GroupReceiver = BatchReceiver<Batch>;
 inline constexpr std::uint64_t kFastPrefixBytes = 65536;
 inline constexpr std::uint64_t kDeepChunkBytes = 1048576;
 
-// One bucket per size shared by two or more files, each file listed once (see
-// keep_one_name_per_file); the rest are dropped.
+// One bucket per size shared by two or more files, each file listed once by its first name
+// (see keep_one_name_per_file); the rest are dropped.
 std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles> files);
 
 // Confirms one bucket and sends its groups, if any, as one batch. A stop seen before a

@@ -74,8 +74,9 @@ std::vector<DuplicateGroup> clone_groups(const ScanResults& results,
   copies.reserve(groups.size());
   PathMaker paths(*results.files);
   for (const StoredGroup* group : groups) {
-    DuplicateGroup& copy = copies.emplace_back(DuplicateGroup{
-        group->hash_or_name, group->file_size, group->total_wasted_size, group->sizeStr, {}, {}});
+    DuplicateGroup& copy = copies.emplace_back(
+        DuplicateGroup{group->hash_or_name, group->file_size, group->total_wasted_size,
+                       group->sizeStr, {}, {}, group->same_file_rows});
     copy.files.reserve(group->files.size());
     for (const ScannedFiles::Id file : group->files) copy.files.push_back(paths.path(file));
   }
@@ -154,9 +155,18 @@ class FolderNumbering {
   std::vector<std::uint32_t> numbers_;
 };
 
-FolderedGroup foldered_record(const StoredGroup& group) {
-  return FolderedGroup{group.hash_or_name, group.file_size, group.total_wasted_size,
+// The record of the group's files [from, from + count), clamped to its end, which the
+// caller adds to it.
+FolderedGroup foldered_record(const StoredGroup& group, std::uint64_t from, std::uint64_t count) {
+  FolderedGroup record{group.hash_or_name, group.file_size, group.total_wasted_size,
                        group.sizeStr,      group.files.size(), {}, {}};
+  record.further_names = group.same_file_rows.size();
+  if (group.same_file_rows.empty() || from >= group.files.size()) return record;
+  const std::uint64_t end = from + std::min<std::uint64_t>(count, group.files.size() - from);
+  for (const std::uint32_t row : group.same_file_rows) {
+    if (row >= from && row < end) record.same_file_rows.push_back(row);
+  }
+  return record;
 }
 
 // The files [from, from + count) of a group, clamped to its end.
@@ -184,7 +194,7 @@ FolderedPage get_scan_page_by_folder(ScannerState& state, std::uint64_t page,
   FolderNumbering numbering(foldered);
   foldered.groups.reserve(groups.size());
   for (const StoredGroup* group : groups) {
-    numbering.add(foldered.groups.emplace_back(foldered_record(*group)),
+    numbering.add(foldered.groups.emplace_back(foldered_record(*group, 0, rows_per_group)),
                   rows_of(*group, 0, rows_per_group));
   }
   return foldered;
@@ -204,7 +214,8 @@ std::optional<FolderedPage> get_group_rows(ScannerState& state, const GroupName&
   rows.generation = name.generation;
   rows.files = results.files;
   FolderNumbering numbering(rows);
-  numbering.add(rows.groups.emplace_back(foldered_record(*found)), rows_of(*found, from, count));
+  numbering.add(rows.groups.emplace_back(foldered_record(*found, from, count)),
+                rows_of(*found, from, count));
   return rows;
 }
 
@@ -217,7 +228,7 @@ namespace {
 // Whether the copies of `group` are among every duplicate of `filter` (and `only`).
 bool copies_count(const ScanResults& results, const StoredGroup& group, FileTypeFilter filter,
                   std::optional<std::span<const GroupKey>> only) {
-  if (group.files.size() < 2 || !group_matches_file_types(results, group, filter)) return false;
+  if (group.distinct_files() < 2 || !group_matches_file_types(results, group, filter)) return false;
   return !only || std::binary_search(only->begin(), only->end(),
                                      GroupKey{group.hash_or_name, group.file_size});
 }
@@ -228,7 +239,9 @@ std::uint64_t count_duplicates(const ScanResults& results, FileTypeFilter filter
                                std::optional<std::span<const GroupKey>> only) {
   std::uint64_t count = 0;
   for (const auto& group : results.groups) {
-    if (copies_count(results, group, filter, only)) count += group.files.size() - 1;
+    if (copies_count(results, group, filter, only)) {
+      count += group.files.size() - group.first_copy();
+    }
   }
   return count;
 }
@@ -248,7 +261,7 @@ void for_each_duplicate_except(const ScanResults& results, FileTypeFilter filter
   for (std::size_t g = 0; g < results.groups.size(); ++g) {
     const auto& group = results.groups[g];
     if (!copies_count(results, group, filter, only)) continue;
-    for (std::size_t i = 1; i < group.files.size(); ++i) {
+    for (std::size_t i = group.first_copy(); i < group.files.size(); ++i) {
       if (maker && std::binary_search(except.begin(), except.end(), maker->path(group.files[i]))) {
         continue;
       }

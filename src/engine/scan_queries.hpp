@@ -51,6 +51,10 @@ struct FolderedGroup {
   std::uint64_t file_count = 0;         // the whole group's, however few files are carried
   std::vector<std::uint32_t> folders;   // per file, its folder in FolderedPage::folders
   std::vector<std::string_view> names;  // per file, its name, held by FolderedPage::files
+  // Of the files carried, those naming the same file as the one above, by place in the
+  // whole group.
+  std::vector<std::uint32_t> same_file_rows = {};
+  std::uint64_t further_names = 0;  // the whole group's: file_count less its distinct files
 };
 
 struct FolderedPage {
@@ -83,7 +87,8 @@ struct GroupName {
 std::optional<FolderedPage> get_group_rows(ScannerState& state, const GroupName& group,
                                            std::uint64_t from, std::uint64_t count);
 
-// Every path but the first of each passing group, group by group in store order.
+// Every path but those of the first file of each passing group, group by group in store
+// order.
 std::vector<std::string> get_all_duplicates(ScannerState& state, FileTypeFilter filter);
 
 // How many paths get_all_duplicates would give, without making them.

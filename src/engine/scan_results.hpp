@@ -3,13 +3,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/format_size.hpp"
 #include "engine/scanned_files.hpp"
 #include "platform/file_identity.hpp"
 
@@ -23,30 +26,50 @@ using platform::FileIdentity;
 struct DuplicateGroup {
   std::string hash_or_name;
   std::uint64_t file_size = 0;
-  std::uint64_t total_wasted_size = 0;  // file_size x (files - 1)
+  std::uint64_t total_wasted_size = 0;  // file_size x (distinct files - 1)
   std::string sizeStr;                  // format_size of total_wasted_size
   std::vector<std::string> files;       // the first is the copy kept by default
   // The engine's own record, never sent to the page: which file each path of `files` named
   // when the scan compared it, at the same index. Empty where a caller built the group
   // without a scan.
   std::vector<FileIdentity> identities;
+  // The places in `files` that name the same file as the path right above them (see
+  // StoredGroup::same_file_rows).
+  std::vector<std::uint32_t> same_file_rows = {};
 
   // The page's record: the identities are not part of what a group is.
   bool operator==(const DuplicateGroup& other) const {
     return hash_or_name == other.hash_or_name && file_size == other.file_size &&
            total_wasted_size == other.total_wasted_size && sizeStr == other.sizeStr &&
-           files == other.files;
+           files == other.files && same_file_rows == other.same_file_rows;
   }
 };
 
 // One group as the store keeps it: its files by number in the scan's ScannedFiles, in the
 // order of `DuplicateGroup::files`.
+//
+// One inode is one file. A file with several names in the scanned tree (hard links) is
+// listed once per name, its further names right below its first; removing one name frees
+// nothing, so the sizes count files, not names.
 struct StoredGroup {
   std::string hash_or_name;
   std::uint64_t file_size = 0;
-  std::uint64_t total_wasted_size = 0;  // file_size x (files - 1)
+  std::uint64_t total_wasted_size = 0;  // file_size x (distinct files - 1)
   std::string sizeStr;                  // format_size of total_wasted_size
-  std::vector<ScannedFiles::Id> files;  // the first is the copy kept by default
+  std::vector<ScannedFiles::Id> files;  // the first file (all its names) is kept by default
+  // The places in `files`, in increasing order, that name the same file as the entry right
+  // above them. Empty unless the group holds a file with several names.
+  std::vector<std::uint32_t> same_file_rows = {};
+
+  std::size_t distinct_files() const { return files.size() - same_file_rows.size(); }
+  // The place of the first entry that is not a name of the first file.
+  std::size_t first_copy() const;
+  // The places of the entries naming the same file as the entry at `place`: [first, end).
+  std::pair<std::size_t, std::size_t> names_of_file_at(std::size_t place) const;
+  // Drops the entries `gone` picks, keeps the further-name marks of the rest in line and
+  // recomputes the sizes from the distinct files left (while two or more are).
+  template <class Gone>
+  void erase_files(Gone gone);
 };
 
 struct ScanResults {
@@ -71,6 +94,35 @@ struct ScanResults {
   DuplicateGroup record(const StoredGroup& group) const;
   std::vector<DuplicateGroup> records() const;
 };
+
+template <class Gone>
+void StoredGroup::erase_files(Gone gone) {
+  std::vector<std::uint32_t> marks;
+  std::size_t kept = 0;
+  std::size_t next_mark = 0;
+  std::size_t file_number = 0;            // of the entry looked at
+  std::size_t last_kept_file = SIZE_MAX;  // the file number of the last entry kept
+  for (std::size_t place = 0; place < files.size(); ++place) {
+    const bool further = next_mark < same_file_rows.size() && same_file_rows[next_mark] == place;
+    if (further) {
+      ++next_mark;
+    } else if (place > 0) {
+      ++file_number;
+    }
+    if (gone(files[place])) continue;
+    if (kept > 0 && file_number == last_kept_file) {
+      marks.push_back(static_cast<std::uint32_t>(kept));
+    }
+    last_kept_file = file_number;
+    files[kept++] = files[place];
+  }
+  files.resize(kept);
+  same_file_rows = std::move(marks);
+  if (distinct_files() >= 2) {
+    total_wasted_size = file_size * (distinct_files() - 1);
+    sizeStr = format_size(total_wasted_size);
+  }
+}
 
 // Managed state. Hold `mutex` only for short reads and edits: never during file
 // operations, waits or events.

@@ -53,7 +53,8 @@ inline engine::ScanResults store_as_walked(std::vector<engine::DuplicateGroup> r
                               record.file_size,
                               record.total_wasted_size,
                               std::move(record.sizeStr),
-                              {}};
+                              {},
+                              std::move(record.same_file_rows)};
     const bool identified = record.identities.size() == record.files.size();
     for (std::size_t i = 0; i < record.files.size(); ++i) {
       const std::string& path = record.files[i];

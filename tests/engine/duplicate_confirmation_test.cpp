@@ -23,6 +23,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 using testing::pattern_bytes;
 using testing::TempTree;
 using ::testing::UnorderedElementsAre;
@@ -370,6 +371,12 @@ TEST(KeepMultiFileSizesTest, ListsTheNamesOfOneFileOnceByTheFirstTheWalkFound) {
                                                {"/mnt/1", 10, 4, 77}}));
   ASSERT_EQ(buckets.size(), 1u);
   EXPECT_THAT(buckets[0].paths(), ElementsAre("/x/1", "/x/copy", "/mnt/1"));
+  // The further names wait beside their first, to join its group unread.
+  std::vector<std::pair<std::string, std::string>> further;
+  for (const auto& [name, first] : buckets[0].further_names) {
+    further.emplace_back(buckets[0].files->path(name), buckets[0].files->path(first));
+  }
+  EXPECT_THAT(further, ElementsAre(Pair("/x/2", "/x/1"), Pair("/x/3", "/x/1")));
 
   // A bucket too large to compare every pair takes the same rule.
   auto many = std::make_shared<ScannedFiles>();

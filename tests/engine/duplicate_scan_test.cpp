@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -180,11 +181,14 @@ TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMod
 // Deleting one name of a file frees nothing, so further names of a file are no copies: a
 // file with three names and one real copy wastes its size once, and the names of one file
 // alone are no group. The store and the summary the page reads say the same.
-TEST(DuplicateScanTest, CountsTheNamesOfOneFileAsOneFile) {
+// One inode is one file: its names are listed together, each further one right below the
+// one before and marked so, and the sizes count files, not names. A file whose only
+// "copies" are its own names is no group.
+TEST(DuplicateScanTest, ListsTheNamesOfOneFileTogetherAndCountsThemAsOneFile) {
   for (const char* mode : {"deep", "fast"}) {
     TempTree tree;
     const std::string kept = tree.write("a/photo.jpg", pattern_bytes(3000, 7));
-    const std::string copy = tree.write("b/photo.jpg", pattern_bytes(3000, 7));
+    tree.write("b/photo.jpg", pattern_bytes(3000, 7));
     const std::string alone = tree.write("a/notes.txt", pattern_bytes(500, 8));
     for (const char* name : {"b/photo-1.jpg", "a/photo-2.jpg"}) {
       ASSERT_EQ(::link(kept.c_str(), tree.path(name).c_str()), 0);
@@ -195,16 +199,36 @@ TEST(DuplicateScanTest, CountsTheNamesOfOneFileAsOneFile) {
 
     const auto groups = app->groups();
     ASSERT_EQ(groups.size(), 1u) << mode;
-    ASSERT_EQ(groups[0].files.size(), 2u) << mode;
-    EXPECT_EQ(groups[0].total_wasted_size, 3000u) << mode;
-    struct stat first {};
-    struct stat second {};
-    ASSERT_EQ(::stat(groups[0].files[0].c_str(), &first), 0);
-    ASSERT_EQ(::stat(groups[0].files[1].c_str(), &second), 0);
-    EXPECT_NE(first.st_ino, second.st_ino) << mode;
+    const auto& group = groups[0];
+    ASSERT_EQ(group.files.size(), 4u) << mode;
+    EXPECT_EQ(group.total_wasted_size, 3000u) << mode;
+    EXPECT_EQ(group.same_file_rows.size(), 2u) << mode;
+    std::vector<ino_t> inodes;
+    for (const auto& path : group.files) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+      inodes.push_back(info.st_ino);
+    }
+    for (std::size_t row = 1; row < inodes.size(); ++row) {
+      const bool marked = std::find(group.same_file_rows.begin(), group.same_file_rows.end(),
+                                    row) != group.same_file_rows.end();
+      if (marked) {
+        EXPECT_EQ(inodes[row], inodes[row - 1]) << mode << " row " << row;
+      } else {
+        EXPECT_EQ(std::count(inodes.begin(), inodes.begin() + static_cast<std::ptrdiff_t>(row),
+                             inodes[row]),
+                  0)
+            << mode << " row " << row << " is a file listed before";
+      }
+    }
     const ScanSummary summary = get_scan_summary(app->scanner(), std::vector<std::string>{"all"});
     EXPECT_EQ(summary.totalWastedBytes, 3000u) << mode;
     EXPECT_EQ(summary.totalGroups, 1u) << mode;
+    // Every name of the copy, and none of the file kept.
+    const auto copies = get_all_duplicates(app->scanner(), std::vector<std::string>{"all"});
+    const std::size_t kept_names = inodes[1] == inodes[0] ? 3 : 1;
+    EXPECT_EQ(copies.size(), 4 - kept_names) << mode;
+    EXPECT_EQ(count_duplicates(app->scanner(), std::vector<std::string>{"all"}), copies.size());
   }
 }
 

@@ -123,8 +123,11 @@ it("asks for a page's head and a group's further rows, naming the group by what 
     cmd: "get_group_rows",
     args: { generation: 4, hashOrName: "h", fileSize: 1, fileCount: 5, from: 2, count: 3 },
   });
-  host.answer(host.sent[1].id, { folders: ["/e/"], groups: [{ ...group, folders: [0, 0], names: ["c", "d"] }] });
-  expect(await rows).toEqual(["/e/c", "/e/d"]);
+  host.answer(host.sent[1].id, {
+    folders: ["/e/"],
+    groups: [{ ...group, folders: [0, 0], names: ["c", "d"], sameFileAsAbove: [3] }],
+  });
+  expect(await rows).toEqual({ files: ["/e/c", "/e/d"], sameFileAsAbove: [3] });
   const gone = commands.getGroupRows(group, 2, 3);
   host.answer(host.sent[2].id, null);
   expect(await gone).toBeNull();

@@ -10,6 +10,7 @@ import type {
   FileTypeFilter,
   FolderedPage,
   FolderedPageHead,
+  GroupRowsReply,
   PageGroup,
   JunkReport,
   ScanMode,
@@ -84,7 +85,7 @@ export async function getScanPageHead(
  * Up to `count` files of a page's group from its file `from`; null when the results no longer
  * hold that group (an action or a scan has changed them since the page came).
  */
-export async function getGroupRows(group: PageGroup, from: number, count: number): Promise<string[] | null> {
+export async function getGroupRows(group: PageGroup, from: number, count: number): Promise<GroupRowsReply | null> {
   const { generation, hash_or_name: hashOrName, file_size: fileSize, fileCount } = group;
   const rows = await invoke<FolderedPage | null>("get_group_rows", {
     generation,
@@ -94,10 +95,12 @@ export async function getGroupRows(group: PageGroup, from: number, count: number
     from,
     count,
   });
-  return rows === null ? null : (unfold(rows)[0]?.files ?? []);
+  if (rows === null) return null;
+  const [first] = unfold(rows);
+  return { files: first?.files ?? [], sameFileAsAbove: first?.sameFileAsAbove ?? [] };
 }
 
-/** Every path but the first of each group that passes the filter. */
+/** Every path but those of the first file of each group that passes the filter. */
 export function getAllDuplicates(fileTypes: FileTypeFilter): Promise<string[]> {
   return invoke("get_all_duplicates", { fileTypes });
 }

@@ -57,6 +57,11 @@ export interface DuplicateGroup {
   total_wasted_size: number;
   sizeStr: string;
   files: string[];
+  /**
+   * The places in `files` (counting from 0 in the whole group) that name the same file as
+   * the row above them: one file under several names (hard links). Absent when none.
+   */
+  sameFileAsAbove?: number[];
 }
 
 /**
@@ -72,10 +77,19 @@ export interface FolderedPage {
 export interface PageGroup extends Omit<DuplicateGroup, "files"> {
   /** The first files, in order; as many as were asked for. */
   files: string[];
-  /** The whole group's. */
+  /** The whole group's rows: one per name of each file. */
   fileCount: number;
+  /** The rows that are further names of the file above: the group holds fileCount less these files. */
+  furtherNames?: number;
   /** The scan the page came from: with the key, size and count, it names the group to the host. */
   generation: number;
+}
+
+/** Some rows of a group, as get_group_rows brings them. */
+export interface GroupRowsReply {
+  files: string[];
+  /** Of these rows, those that name the same file as the row above, by place in the group. */
+  sameFileAsAbove: number[];
 }
 
 /** The reply of get_scan_page_head. */
@@ -132,7 +146,7 @@ export interface GroupKey {
 }
 
 /**
- * Every path but the first of each group that passes `fileTypes` (the paths of
+ * Every path but those of the first file of each group that passes `fileTypes` (the paths of
  * get_all_duplicates), less `except`, plus `plus`: the host expands it.
  */
 export interface CompactSelection {

@@ -1,8 +1,8 @@
-import { ExternalLink, File, Info } from "lucide-react";
+import { ExternalLink, File, Info, Link2 } from "lucide-react";
 import { memo } from "react";
 
 export interface FileRowHandlers {
-  /** `isCopy`: the path is not the first of its group. */
+  /** `isCopy`: the path is not a name of the first file of its group. */
   onToggle(path: string, checked: boolean, isCopy: boolean): void;
   onReveal(path: string): void;
   onShowProperties(path: string): void;
@@ -14,7 +14,11 @@ interface FileRowProps extends FileRowHandlers {
   isCopy: boolean;
   /** The group's last row has no line below it. */
   isLast: boolean;
+  /** Another name of the file in the row above (a hard link): it goes with it. */
+  sameFileAsAbove?: boolean;
 }
+
+const sameFileText = "Same file as the row above (another name of it, handled with it)";
 
 const iconButton =
   "rounded border border-transparent p-1 text-gray-400 transition-colors hover:border-gray-200 hover:bg-white hover:text-mac-blue";
@@ -34,6 +38,7 @@ export const FileRow = memo(function FileRow({
   checked,
   isCopy,
   isLast,
+  sameFileAsAbove = false,
   onToggle,
   onReveal,
   onShowProperties,
@@ -51,7 +56,13 @@ export const FileRow = memo(function FileRow({
           onChange={(event) => onToggle(path, event.target.checked, isCopy)}
           className="mr-3 h-3 w-3 shrink-0"
         />
-        <File size={12} aria-hidden="true" className="mr-2 shrink-0 text-gray-400 group-hover:text-mac-blue" />
+        {sameFileAsAbove ? (
+          <span role="img" aria-label={sameFileText} title={sameFileText} className="mr-2 ml-3 shrink-0 text-mac-blue">
+            <Link2 size={12} aria-hidden="true" />
+          </span>
+        ) : (
+          <File size={12} aria-hidden="true" className="mr-2 shrink-0 text-gray-400 group-hover:text-mac-blue" />
+        )}
         <span title={path} className="truncate font-mono text-[10px] leading-tight text-gray-700">
           {path}
         </span>

@@ -3,12 +3,15 @@ import type { PageGroup } from "../ipc";
 import { FileRow, PendingRow, type FileRowHandlers } from "./FileRow";
 import type { GroupRows } from "./groupRows";
 import type { CardSlice } from "./resultsLayout";
+import { isCopyRow, namesOfFile } from "./sameFile";
 import type { SelectionMap } from "./selection";
 
 export interface GroupCardProps extends FileRowHandlers {
   group: PageGroup;
   /** The group's files fetched so far, by place. */
   files: GroupRows;
+  /** Of those, the rows naming the same file as the row above. */
+  sameFile: ReadonlySet<number>;
   /** The group's number, counted on across pages. */
   number: number;
   /** The part of the card in view; the rest is left undrawn. */
@@ -21,6 +24,7 @@ export interface GroupCardProps extends FileRowHandlers {
 function GroupCardView({
   group,
   files,
+  sameFile,
   number,
   slice,
   selection,
@@ -32,6 +36,14 @@ function GroupCardView({
   const { withHeader, firstRow, endRow } = slice;
   // An edge that lies out of view has no border, so every part keeps its place.
   const edges = `${withHeader ? "rounded-t-md border-t" : ""} ${endRow === count ? "rounded-b-md border-b" : ""}`;
+  // The names of one file are checked and unchecked together.
+  const toggleNames = (index: number) => (_path: string, checked: boolean) => {
+    const [first, end] = namesOfFile(index, sameFile, count);
+    for (let row = first; row < end; row++) {
+      const name = files[row];
+      if (name !== undefined) rowHandlers.onToggle(name, checked, isCopyRow(row, sameFile));
+    }
+  };
   return (
     <section
       aria-label={`Group ${number}`}
@@ -43,7 +55,8 @@ function GroupCardView({
           <div className="flex items-center gap-3">
             <h3 className="text-[11px] font-medium whitespace-nowrap text-mac-text">Group {number}</h3>
             <span className="rounded bg-gray-200 px-1.5 text-[10px] whitespace-nowrap text-gray-500">
-              {count} files
+              {count - (group.furtherNames ?? 0)} files
+              {group.furtherNames ? `, ${count} names` : ""}
             </span>
           </div>
           <div className="flex items-center gap-3 whitespace-nowrap">
@@ -77,14 +90,18 @@ function GroupCardView({
           const isLast = index === count - 1;
           // Keyed by place: scrolling and paging reuse the rows already drawn.
           if (path === undefined) return <PendingRow key={offset} isLast={isLast} />;
+          const isCopy = isCopyRow(index, sameFile);
+          const [first, end] = sameFile.size > 0 ? namesOfFile(index, sameFile, count) : [index, index + 1];
           return (
             <FileRow
               key={offset}
               path={path}
-              checked={selection.has(path, index > 0)}
-              isCopy={index > 0}
+              checked={selection.has(path, isCopy)}
+              isCopy={isCopy}
               isLast={isLast}
+              sameFileAsAbove={sameFile.has(index)}
               {...rowHandlers}
+              {...(end - first > 1 && { onToggle: toggleNames(index) })}
             />
           );
         })}

@@ -3,6 +3,7 @@ import { revealItemInDir, type PageGroup } from "../ipc";
 import { ResultsHeader } from "./ResultsHeader";
 import { ResultsList } from "./ResultsList";
 import { ResultsPager } from "./ResultsPager";
+import { firstFileRows } from "./sameFile";
 import { SelectionMap } from "./selection";
 import { resultsPageSize, type ScanSession } from "./useScanSession";
 
@@ -19,14 +20,21 @@ export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
       setSelection((selection) => selection.with([[path, checked, isCopy]])),
     [setSelection],
   );
+  // The first file is all its names.
   const keepOnlyFirst = useCallback(
-    (group: PageGroup) =>
-      setSelection((selection) => selection.with(group.files.map((path, index) => [path, index > 0, index > 0] as const))),
+    (group: PageGroup) => {
+      const copiesFrom = firstFileRows(group.sameFileAsAbove);
+      setSelection((selection) =>
+        selection.with(group.files.map((path, index) => [path, index >= copiesFrom, index >= copiesFrom] as const)),
+      );
+    },
     [setSelection],
   );
   const clear = useCallback(
-    (group: PageGroup) =>
-      setSelection((selection) => selection.with(group.files.map((path, index) => [path, false, index > 0] as const))),
+    (group: PageGroup) => {
+      const copiesFrom = firstFileRows(group.sameFileAsAbove);
+      setSelection((selection) => selection.with(group.files.map((path, index) => [path, false, index >= copiesFrom] as const)));
+    },
     [setSelection],
   );
   const reveal = useCallback((path: string) => {

@@ -74,8 +74,8 @@ export function ResultsList({
   const onWholeGroup = useCallback(
     (act: (group: PageGroup) => void) => (group: PageGroup) => {
       rows.whole(group).then(
-        (files) => {
-          if (files !== null && shownRows.current === rows) act({ ...group, files });
+        (whole) => {
+          if (whole !== null && shownRows.current === rows) act(whole);
         },
         (error: unknown) => console.error("Failed to fetch the group's files", error),
       );
@@ -128,6 +128,7 @@ export function ResultsList({
             key={slice.group - slices[0].group}
             group={groups[slice.group]}
             files={rows.of(groups[slice.group])}
+            sameFile={rows.sameFileOf(groups[slice.group])}
             number={firstNumber + slice.group}
             slice={slice}
             selection={selection}

@@ -14,11 +14,20 @@ export type GroupRows = readonly (string | undefined)[];
 export class PageRows {
   private readonly rows = new Map<PageGroup, GroupRows>();
   private readonly asked = new Map<PageGroup, Set<number>>();
+  /** The rows known to name the same file as the row above, by group. */
+  private readonly sameFile = new Map<PageGroup, Set<number>>();
 
   constructor(private readonly arrived: () => void) {}
 
   of(group: PageGroup): GroupRows {
     return this.rows.get(group) ?? group.files;
+  }
+
+  /** Of the rows fetched so far, those naming the same file as the row above. */
+  sameFileOf(group: PageGroup): ReadonlySet<number> {
+    let marks = this.sameFile.get(group);
+    if (!marks) this.sameFile.set(group, (marks = new Set(group.sameFileAsAbove)));
+    return marks;
   }
 
   /** Fetches the blocks holding rows [from, to) that are neither here nor asked for. */
@@ -38,20 +47,24 @@ export class PageRows {
     }
   }
 
-  /** Every file of the group, fetching those not here; null when the group is gone. */
-  async whole(group: PageGroup): Promise<string[] | null> {
+  /** Every file of the group, fetching those not here, with its marks; null when the group is gone. */
+  async whole(group: PageGroup): Promise<PageGroup | null> {
     const known = this.of(group);
-    if (known.length === group.fileCount && !known.includes(undefined)) return known as string[];
-    return (await this.fetch(group, 0, group.fileCount)) as string[] | null;
+    if (known.length !== group.fileCount || known.includes(undefined)) {
+      if ((await this.fetch(group, 0, group.fileCount)) === null) return null;
+    }
+    return { ...group, files: this.of(group) as string[], sameFileAsAbove: [...this.sameFileOf(group)] };
   }
 
   private async fetch(group: PageGroup, from: number, count: number): Promise<GroupRows | null> {
-    const files = await getGroupRows(group, from, count);
-    if (files === null) return null;
+    const reply = await getGroupRows(group, from, count);
+    if (reply === null) return null;
     const known = this.of(group);
     const next = Array.from({ length: group.fileCount }, (_, index) => known[index]);
-    files.forEach((path, offset) => (next[from + offset] = path));
+    reply.files.forEach((path, offset) => (next[from + offset] = path));
     this.rows.set(group, next);
+    const marks = this.sameFileOf(group) as Set<number>;
+    for (const row of reply.sameFileAsAbove) marks.add(row);
     this.arrived();
     return next;
   }

@@ -132,4 +132,14 @@ describe("SelectionMap", () => {
     expect(selection.count).toBe(1_000_000);
     expect(selection.files()).toEqual({ selection: { fileTypes: ["Images"], except: ["/p/1"], plus: ["/p/0"] } });
   });
+
+  it("takes every name of a page's copies and none of the names of each group's first file", () => {
+    const named = (files: string[], sameFileAsAbove: number[]) => ({ ...groups[0], files, fileCount: files.length, sameFileAsAbove });
+    const selection = SelectionMap.copiesOfGroups([
+      named(["/k/P", "/k/P2", "/k/F"], [1]),
+      named(["/c/F", "/c/P2", "/c/P"], [2]),
+    ]);
+    expect(selection.count).toBe(3);
+    expect(selection.files()).toEqual({ paths: ["/k/F", "/c/P2", "/c/P"] });
+  });
 });

@@ -3,7 +3,8 @@
 //   between versions, and a small overlay of changes on top of it that each version copies.
 //   The overlay is folded into a fresh base once it outgrows the square root of the base,
 //   which keeps a checkbox click cheap and the occasional rebuild rare;
-// - every copy of a filter: every path but the first of each group that passes the filter,
+// - every copy of a filter: every path but those of the first file (all its names, see
+//   sameFile.ts) of each group that passes the filter,
 //   on all pages, with an overlay of the paths changed since. A disk can hold a million
 //   such copies, so the page never holds them as paths: the host counts them and expands
 //   the form when an action runs;
@@ -11,10 +12,11 @@
 //   tens of thousands of paths, which the page has not all fetched; the host expands them
 //   when an action runs.
 import type { FileTypeFilter, PageGroup, SelectedFiles } from "../ipc";
+import { firstFileRows } from "./sameFile";
 
 const minimumOverlay = 64;
 
-/** A flag to set: the path, its new flag, and whether it is a copy (not the first of its group). */
+/** A flag to set: the path, its new flag, and whether it is a copy (not the first file of its group). */
 export type SelectionChange = readonly [path: string, flag: boolean, isCopy: boolean];
 
 export class SelectionMap {
@@ -44,11 +46,11 @@ export class SelectionMap {
 
   /** Every copy of the given groups, the groups on screen. */
   static copiesOfGroups(groups: readonly PageGroup[]): SelectionMap {
-    const count = groups.reduce((sum, group) => sum + Math.max(0, group.fileCount - 1), 0);
+    const count = groups.reduce((sum, group) => sum + Math.max(0, group.fileCount - firstFileRows(group.sameFileAsAbove)), 0);
     return new SelectionMap(new Set(), null, groups, new Map(), count);
   }
 
-  /** `isCopy`: the path is not the first of its group, which passes the filter on screen. */
+  /** `isCopy`: the path is not the first file of its group, which passes the filter on screen. */
   has(path: string, isCopy: boolean): boolean {
     return this.overlay.get(path) ?? this.inBase(path, isCopy);
   }
@@ -103,7 +105,7 @@ export class SelectionMap {
   private selectedCopies(groups: readonly PageGroup[]): string[] {
     const paths: string[] = [];
     for (const group of groups) {
-      for (let index = 1; index < group.files.length; index++) {
+      for (let index = firstFileRows(group.sameFileAsAbove); index < group.files.length; index++) {
         if (this.overlay.get(group.files[index]) !== false) paths.push(group.files[index]);
       }
     }

@@ -60,7 +60,7 @@ export function pageCountFor(summary: ScanSummary): number {
   return Math.ceil(summary.totalGroups / resultsPageSize);
 }
 
-/** Every file but the first of each group is checked when a page arrives. */
+/** Every file but the first of each group (all its names) is checked when a page arrives. */
 function preselection(groups: readonly PageGroup[]): SelectionMap {
   return SelectionMap.copiesOfGroups(groups);
 }

@@ -303,16 +303,24 @@ describe("the selection", () => {
     });
   });
 
-  it("moving to another page drops the selection at once and takes the new page's preselection", async () => {
+  it("keeps the old page whole until the new one arrives, then shows its number, groups and checks together", async () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("a", 3)], 60, 3);
+    await user.click(checkbox("/data/a/copy3.jpg"));
 
     await user.click(screen.getByRole("button", { name: "Next" }));
-    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
-    // Until the page arrives the old groups stay, unchecked.
-    expect(checkedPaths()).toEqual([]);
+    // Nothing of the new page shows before it has come: not its number, not its checks.
+    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 1" })).toBeInTheDocument();
+    expect(screen.queryByRole("heading", { name: "Group 51" })).not.toBeInTheDocument();
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
+    expect(removeButton()).toBeEnabled();
+
     await scan.reply("get_scan_page", [group("b", 3)]);
+    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 51" })).toBeInTheDocument();
+    expect(screen.queryByText("/data/a/copy1.jpg")).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/b/copy2.jpg", "/data/b/copy3.jpg"]);
 
     await chooseAction("Permanent Delete");
@@ -320,7 +328,21 @@ describe("the selection", () => {
     expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 2 files");
   });
 
-  it("keeps the old groups under the new page number, unchecked, when the page fails", async () => {
+  it("shows only the last page asked for when Next is pressed again before a page arrives", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 101);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("late")]);
+    expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
+    await scan.reply("get_scan_page", [group("b")]);
+    expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
+    expect(screen.getByText("/data/b/copy1.jpg")).toBeInTheDocument();
+    expect(screen.queryByText("/data/late/copy1.jpg")).not.toBeInTheDocument();
+  });
+
+  it("stays on the old page with its checks, and says why, when the new page fails", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     const user = userEvent.setup();
     renderScanView();
@@ -330,9 +352,9 @@ describe("the selection", () => {
 
     expect(error).toHaveBeenCalledWith("Failed to fetch page", "The page is gone");
     expect(screen.getByText("Failed to fetch page: The page is gone")).toBeInTheDocument();
-    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
-    expect(screen.getByRole("heading", { name: "Group 51" })).toBeInTheDocument();
-    expect(checkedPaths()).toEqual([]);
+    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 1" })).toBeInTheDocument();
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
   });
 });
 
@@ -344,10 +366,13 @@ describe("paging", () => {
     expect(screen.getByRole("button", { name: "Previous" })).toBeDisabled();
 
     await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("b")]);
     await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("c")]);
     expect(screen.getByText("Page 3 of 3")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     await user.click(screen.getByRole("button", { name: "Previous" }));
+    await scan.reply("get_scan_page", [group("b")]);
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
     expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page_head").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
   });
@@ -362,9 +387,10 @@ describe("paging", () => {
     expect(scan.host.sent).toHaveLength(before);
 
     act(() => result.current.goToPage(3));
+    expect(scan.host.request("get_scan_page_head").args).toMatchObject({ page: 3 });
+    await scan.reply("get_scan_page", [group("c")]);
     expect(result.current.currentPage).toBe(3);
     expect(result.current.currentPageRef.current).toBe(3);
-    expect(scan.host.request("get_scan_page_head").args).toMatchObject({ page: 3 });
   });
 });
 

@@ -5,6 +5,7 @@ import { removeHost } from "../test/fakeHost";
 import { freshPerTest } from "../test/freshPerTest";
 import { defaultExclusions, exclusionsStorageKey } from "../preferences/exclusions";
 import {
+  answerResults,
   checkbox,
   checkedPaths,
   disk,
@@ -364,6 +365,26 @@ describe("following a scan", () => {
     expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
     expect(screen.getByText("Group 1")).toBeInTheDocument();
     expect(screen.getByText("FAST SCAN")).toBeInTheDocument();
+  });
+
+  it("returns to the empty state when stopped before any group was found, through the completion that follows", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(0));
+    await scan.reply("get_scan_page", []);
+
+    await user.click(screen.getByRole("button", { name: "Stop Scan" }));
+    await scan.reply("cancel_scan", null);
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+    // The host ends a stopped scan with its results so far: none.
+    await scan.emit("scan_complete");
+    await answerResults(scan, summaryOf(0), [], 0);
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+    expect(screen.queryByText("No duplicates found!")).not.toBeInTheDocument();
+    expect(screen.queryByText(/duplicate groups identified/)).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
   });
 
   it("returns to the empty state when stopped before any summary, and shows a completion that follows", async () => {

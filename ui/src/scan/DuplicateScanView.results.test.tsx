@@ -10,12 +10,13 @@ import {
   disk,
   finishScan,
   group,
+  groupCountLine,
   groupsNamed,
   installScanHost,
   renderScanView,
   summaryOf,
 } from "./scanTestHost";
-import { headerPitch, rowPitch } from "./resultsLayout";
+import { cardGap, headerPitch, rowPitch } from "./resultsLayout";
 import { useScanSession } from "./useScanSession";
 
 const scan = freshPerTest(installScanHost, removeHost);
@@ -30,23 +31,60 @@ async function chooseAction(name: "Move to Bin" | "Move to Folder" | "Permanent 
 }
 
 describe("the results", () => {
+  it("draws every card's outline, header band and row lines under the cards, so a long jump of the view shows empty rows", async () => {
+    renderScanView();
+    await finishScan(scan, [group("huge", 3000), group("b", 3)]);
+    await scrollTo(headerPitch + 2000 * rowPitch);
+    expect(screen.queryByRole("region", { name: "Group 2" })).not.toBeInTheDocument();
+    const outlines = screen.getAllByTestId("card-outline");
+    expect(outlines.map((outline) => [outline.style.top, outline.style.height])).toEqual([
+      ["0px", `${headerPitch + 3000 * rowPitch}px`],
+      [`${headerPitch + 3000 * rowPitch + cardGap}px`, `${headerPitch + 3 * rowPitch}px`],
+    ]);
+  });
+
+  it("sets every number apart from the words that give way in a narrow window", async () => {
+    renderScanView();
+    await finishScan(scan, [group("a", 3)], 120);
+    expect(screen.getByText("120.0 KB")).toBeInTheDocument();
+    expect(screen.getByText("120")).toBeInTheDocument();
+    const header = within(card("Group 1")).getByRole("banner");
+    expect(within(header).getByText("Group 1")).toBeInTheDocument();
+    expect(within(header).getByText("3")).toBeInTheDocument();
+    expect(within(header).getByText("2.0 KB")).toBeInTheDocument();
+    expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
+  });
+
+  it("gives way in a long path's folders, never in its name, and keeps the whole path in the tooltip", async () => {
+    renderScanView();
+    const folder = `/data/${Array.from({ length: 40 }, (_, i) => `d${i}`).join("/")}/`;
+    const paths = [`${folder}holiday-2024-final.jpg`, "/holiday.jpg"];
+    await finishScan(scan, [{ ...group("a"), files: paths }]);
+
+    for (const path of paths) {
+      const shown = screen.getByTitle(path);
+      const cut = path.lastIndexOf("/") + 1;
+      // The folders and the name are apart: only the folders' part is cut short in a narrow row.
+      expect(within(shown).getByText(path.slice(cut))).toBeInTheDocument();
+      expect(shown.firstElementChild).toHaveTextContent(path.slice(0, cut));
+      expect(shown).toHaveTextContent(path);
+    }
+  });
+
   it("draws the header, one card per group with its files, and numbers cards across pages", async () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("a", 3), group("b")], 120);
 
-    const header = screen.getByText(/of Wasted Space/);
-    expect(header).toHaveTextContent("Found 120.0 KB of Wasted Space");
-    expect(screen.getByText("120 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.getByText(/of Wasted Space/).parentElement).toHaveTextContent("Found 120.0 KB of Wasted Space");
+    expect(groupCountLine()).toBe("120 duplicate groups identified.");
     const first = card("Group 1");
-    expect(within(first).getByText("3 files")).toBeInTheDocument();
-    expect(within(first).getByText("2.0 KB wasted")).toBeInTheDocument();
+    expect(within(first).getByRole("banner")).toHaveTextContent(/^Group 13 files2\.0 KB wasted/);
     expect(within(first).getAllByRole("checkbox").map((box) => box.closest("label")!.textContent)).toEqual([
       "/data/a/copy1.jpg",
       "/data/a/copy2.jpg",
       "/data/a/copy3.jpg",
     ]);
-    expect(within(first).getByText("/data/a/copy1.jpg")).toHaveAttribute("title", "/data/a/copy1.jpg");
     expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
 
     await user.click(screen.getByRole("button", { name: "Next" }));
@@ -61,7 +99,7 @@ describe("the results", () => {
     renderScanView();
     await finishScan(scan, [], 0);
     expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
-    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("0 duplicate groups identified.");
     expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Select All" })).not.toBeInTheDocument();
     expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
@@ -72,7 +110,7 @@ describe("the results", () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("a")]);
-    const row = screen.getByText("/data/a/copy2.jpg").closest("li")!;
+    const row = screen.getByTitle("/data/a/copy2.jpg").closest("li")!;
 
     await user.click(within(row).getByRole("button", { name: "Open File Location" }));
     expect(scan.host.request("opener.revealItemInDir").args).toEqual({ path: "/data/a/copy2.jpg" });
@@ -132,7 +170,7 @@ describe("drawing only what is in view", () => {
     const huge = group("huge", 3000);
     await finishScan(scan, [huge, group("small")]);
     const hugeCard = card("Group 1");
-    expect(within(hugeCard).getByText("3000 files")).toBeInTheDocument();
+    expect(hugeCard).toHaveTextContent("3000 files");
     expect(drawnPaths()[0]).toBe("/data/huge/copy1.jpg");
     expect(drawnPaths().length).toBeLessThan(100);
     expect(scan.waiting("get_group_rows")).toBe(0); // the page brought the rows in view
@@ -246,7 +284,7 @@ describe("the selection", () => {
     ]);
 
     // The label toggles its box; the first file can be checked like any other.
-    await user.click(screen.getByText("/data/a/copy1.jpg"));
+    await user.click(screen.getByTitle("/data/a/copy1.jpg"));
     await user.click(checkbox("/data/a/copy2.jpg"));
     await user.click(checkbox("/data/a/copy3.jpg"));
     expect(checkedPaths()).toEqual(["/data/a/copy1.jpg", "/data/b/copy2.jpg", "/data/b/copy3.jpg"]);
@@ -320,7 +358,7 @@ describe("the selection", () => {
     await scan.reply("get_scan_page", [group("b", 3)]);
     expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
     expect(screen.getByRole("heading", { name: "Group 51" })).toBeInTheDocument();
-    expect(screen.queryByText("/data/a/copy1.jpg")).not.toBeInTheDocument();
+    expect(screen.queryByTitle("/data/a/copy1.jpg")).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/b/copy2.jpg", "/data/b/copy3.jpg"]);
 
     await chooseAction("Permanent Delete");
@@ -338,8 +376,8 @@ describe("the selection", () => {
     expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
     await scan.reply("get_scan_page", [group("b")]);
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
-    expect(screen.getByText("/data/b/copy1.jpg")).toBeInTheDocument();
-    expect(screen.queryByText("/data/late/copy1.jpg")).not.toBeInTheDocument();
+    expect(screen.getByTitle("/data/b/copy1.jpg")).toBeInTheDocument();
+    expect(screen.queryByTitle("/data/late/copy1.jpg")).not.toBeInTheDocument();
   });
 
   it("stays on the old page with its checks, and says why, when the new page fails", async () => {
@@ -417,7 +455,7 @@ describe("removing the selected files", () => {
     const done = screen.getByRole("dialog", { name: "Hooray!" });
     expect(done).toHaveTextContent("Hooray! Action completed successfully.");
     expect(checkedPaths()).toEqual([]);
-    expect(screen.getByText("1 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("1 duplicate groups identified.");
     await user.click(within(done).getByRole("button", { name: "Done" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(removeButton()).toBeDisabled();
@@ -434,6 +472,7 @@ describe("removing the selected files", () => {
       directory: true,
       multiple: false,
       title: "Select Destination Folder",
+      defaultPath: "/data",
     });
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(scan.commands()).not.toContain("handle_duplicates");
@@ -644,7 +683,7 @@ describe("removing the selected files", () => {
     await scan.reply("handle_duplicates", summaryOf(0));
     expect(await scan.reply("get_scan_page", [])).toMatchObject({ page: 1 });
     expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
-    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("0 duplicate groups identified.");
     expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
     expect(screen.getByRole("dialog", { name: "Hooray!" })).toBeInTheDocument();

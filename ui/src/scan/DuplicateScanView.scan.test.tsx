@@ -11,6 +11,7 @@ import {
   disk,
   finishScan,
   group,
+  groupCountLine,
   installScanHost,
   renderScanView,
   startScan,
@@ -236,7 +237,7 @@ describe("following a scan", () => {
     });
 
     expect(screen.getByText("3.0 KB")).toBeInTheDocument();
-    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getByText("Scanning...")).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Select All" })).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
@@ -330,7 +331,7 @@ describe("following a scan", () => {
     await scan.reply("get_scan_summary", summaryOf(2));
     await scan.reply("get_scan_page", [group("a"), group("b")]);
     expect(scan.waiting("get_scan_summary")).toBe(0);
-    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getAllByText(/^Group \d+$/)).toHaveLength(2);
   });
 
@@ -345,8 +346,8 @@ describe("following a scan", () => {
     await scan.reply("get_scan_page", [group("a"), group("b")]);
     await scan.reply("count_duplicates", 2);
     expect(scan.waiting("get_scan_page")).toBe(0);
-    expect(screen.queryByText("/data/stale/copy1.jpg")).not.toBeInTheDocument();
-    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.queryByTitle("/data/stale/copy1.jpg")).not.toBeInTheDocument();
+    expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getAllByRole("checkbox", { checked: true })).toHaveLength(2);
   });
 
@@ -452,7 +453,7 @@ describe("changing the filter after a scan", () => {
     expect(await scan.reply("count_duplicates", 3)).toEqual({ fileTypes: ["Images"] });
     expect(checkedPaths()).toEqual(["/data/i1/copy2.jpg", "/data/i2/copy2.jpg"]);
     expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
-    expect(screen.getByText("60 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("60 duplicate groups identified.");
     await userEvent.setup().click(screen.getByRole("button", { name: "Remove" }));
     expect(scan.argsOf("handle_duplicates")).toMatchObject({ selection: { fileTypes: ["Images"] } });
   });
@@ -477,7 +478,7 @@ describe("changing the filter after a scan", () => {
 
     // The header, the page and the checks stay together as they were.
     expect(error).toHaveBeenCalledWith("Failed to refetch summary with filter:", "store busy");
-    expect(screen.getByText("1 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("1 duplicate groups identified.");
     expect(screen.queryByText(/Failed to fetch page/)).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
   });

@@ -76,7 +76,19 @@ void fit_to_screen(GtkWindow* parent) {
     gtk_window_get_size(window, &width, &height);
     const int fitted_width = std::min(width, area.width * 9 / 10);
     const int fitted_height = std::min(height, area.height * 9 / 10);
-    if (fitted_width != width || fitted_height != height) gtk_window_resize(window, fitted_width, fitted_height);
+    if (fitted_width == width && fitted_height == height) continue;
+    gtk_window_resize(window, fitted_width, fitted_height);
+    // It was placed for its first size, partly off the screen: centred on the window again.
+    int parent_x = 0;
+    int parent_y = 0;
+    int parent_width = 0;
+    int parent_height = 0;
+    gtk_window_get_position(parent, &parent_x, &parent_y);
+    gtk_window_get_size(parent, &parent_width, &parent_height);
+    const int x = parent_x + (parent_width - fitted_width) / 2;
+    const int y = parent_y + (parent_height - fitted_height) / 2;
+    gtk_window_move(window, std::clamp(x, area.x, area.x + area.width - fitted_width),
+                    std::clamp(y, area.y, area.y + area.height - fitted_height));
   }
   g_list_free(toplevels);
 }

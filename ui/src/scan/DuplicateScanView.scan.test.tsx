@@ -388,6 +388,21 @@ describe("following a scan", () => {
     expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
   });
 
+  it("after a stop that kept groups, a filter that matches none of them says so", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await startScan(scan);
+    await user.click(screen.getByRole("button", { name: "Stop Scan" }));
+    await scan.reply("cancel_scan", null);
+    await scan.emit("scan_complete");
+    await answerResults(scan, summaryOf(1), [group("a")], 1);
+    expect(screen.getByText("Group 1")).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Images" }));
+    await answerResults(scan, summaryOf(0), [], 0);
+    expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
+  });
+
   it("returns to the empty state when stopped before any summary, and shows a completion that follows", async () => {
     const user = userEvent.setup();
     renderScanView();

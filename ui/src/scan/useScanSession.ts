@@ -303,11 +303,16 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     }
   };
 
+  /** What the scan found is on show: not after a stop that came before any group. */
+  const hasResults = summary !== null && !(stopped && summary.totalGroups === 0);
+
   const changeFilter = async (next: FileTypeFilter) => {
     typeFilterRef.current = next;
     setTypeFilter(next);
     // During a scan the next event picks the new filter up through the reference.
-    if (isScanning || summary === null) return;
+    if (isScanning || !hasResults) return;
+    // From here the results follow the filter, which may match none of them.
+    setStopped(false);
     try {
       // A later change wins over one still on its way.
       await showResults(next, 1, { isCurrent: () => typeFilterRef.current === next, pageRequired: true });
@@ -341,8 +346,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     setScanMode,
     isScanning,
     summary,
-    /** What the scan found is on show: not after a stop that came before any group. */
-    hasResults: summary !== null && !(stopped && summary.totalGroups === 0),
+    hasResults,
     applySummary,
     pageGroups,
     currentPage,

@@ -2,6 +2,7 @@
 // becomes the desktop portal's picker where there is one.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,48 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   g_object_unref(pick->chooser);
 }
 
+// The picker opens in the folder given, or else in the home folder, rather than on an empty list
+// of recent files.
+void start_in(GtkFileChooser* chooser, const std::string* folder) {
+  if (folder != nullptr && !folder->empty() && gtk_file_chooser_set_current_folder(chooser, folder->c_str())) {
+    return;
+  }
+  gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+}
+
+// GTK's own picker (where no portal draws one) takes a size of its own, larger than a small
+// screen: it is brought within the screen around the program's window.
+void fit_to_screen(GtkWindow* parent) {
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(parent));
+  if (shown == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(shown), shown), &area);
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (!GTK_IS_FILE_CHOOSER_DIALOG(window) || gtk_window_get_transient_for(window) != parent) continue;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    const int fitted_width = std::min(width, area.width * 9 / 10);
+    const int fitted_height = std::min(height, area.height * 9 / 10);
+    if (fitted_width == width && fitted_height == height) continue;
+    gtk_window_resize(window, fitted_width, fitted_height);
+    // It was placed for its first size, partly off the screen: centred on the window again.
+    int parent_x = 0;
+    int parent_y = 0;
+    int parent_width = 0;
+    int parent_height = 0;
+    gtk_window_get_position(parent, &parent_x, &parent_y);
+    gtk_window_get_size(parent, &parent_width, &parent_height);
+    const int x = parent_x + (parent_width - fitted_width) / 2;
+    const int y = parent_y + (parent_height - fitted_height) / 2;
+    gtk_window_move(window, std::clamp(x, area.x, area.x + area.width - fitted_width),
+                    std::clamp(y, area.y, area.y + area.height - fitted_height));
+  }
+  g_list_free(toplevels);
+}
+
 bool open_dialog(PluginCall& call) {
   const bool directory = flag_argument(call.args, "directory");
   const bool multiple = flag_argument(call.args, "multiple");
@@ -61,10 +104,12 @@ bool open_dialog(PluginCall& call) {
       "_Cancel");
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  start_in(GTK_FILE_CHOOSER(chooser), text_argument(call.args, "defaultPath"));
   auto pick =
       std::make_unique<PendingPick>(PendingPick{chooser, multiple, std::move(call.responder)});
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), pick.release());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  fit_to_screen(call.window.native());
   return true;
 }
 

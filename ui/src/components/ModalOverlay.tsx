@@ -1,5 +1,5 @@
 import { useRef, type ReactNode } from "react";
-import { useModalFocus, type ModalScope } from "./modalFocus";
+import { useEscapeToClose, useModalFocus, type ModalScope } from "./modalFocus";
 
 interface ModalOverlayProps {
   /** Stacking and tint classes, e.g. "z-50 bg-black/40". */
@@ -11,13 +11,15 @@ interface ModalOverlayProps {
   label?: string;
   labelledBy?: string;
   describedBy?: string;
+  /** What Escape does: the dialog's close or Cancel button. None while nothing may close it. */
+  onEscape?: () => void;
   children: ReactNode;
 }
 
 /**
  * A layer that centres one panel and holds the keyboard while it is open.
- * Presses on the layer itself do nothing and no key closes it: only the
- * panel's own buttons do.
+ * Presses on the layer itself do nothing; Escape does what the panel's close
+ * or Cancel button does, when it is given one.
  */
 export function ModalOverlay({
   className = "z-50 bg-black/40",
@@ -26,10 +28,12 @@ export function ModalOverlay({
   label,
   labelledBy,
   describedBy,
+  onEscape,
   children,
 }: ModalOverlayProps) {
   const overlay = useRef<HTMLDivElement>(null);
   useModalFocus(overlay, scope);
+  useEscapeToClose(onEscape);
   return (
     <div
       ref={overlay}

@@ -13,7 +13,7 @@ interface SheetFrameProps {
 /** A modal sheet: grey panel, gradient header with a centred title and a close glyph, white body. */
 export function SheetFrame({ title, widthClass, onClose, children }: SheetFrameProps) {
   return (
-    <ModalOverlay label={title}>
+    <ModalOverlay label={title} onEscape={onClose}>
       <div
         className={`${widthClass} overflow-hidden rounded-lg border border-mac-gray-border bg-[#ececec] shadow-xl`}
       >

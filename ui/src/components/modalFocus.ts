@@ -7,7 +7,10 @@
 // A dialog may mark the control that its current screen leads with
 // (data-autofocus): it takes the focus when the dialog opens, and when a
 // screen change has taken away the control that held the focus.
-import { useLayoutEffect, type RefObject } from "react";
+//
+// Escape closes the top layer, dialog or menu, as its close or Cancel button
+// would; a layer with nothing to close it (an action's progress) keeps it.
+import { useLayoutEffect, useRef, type RefObject } from "react";
 
 /** "window": all of the page outside the dialog; "parent": the rest of the element the dialog lies in. */
 export type ModalScope = "window" | "parent";
@@ -137,4 +140,32 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, scope: Moda
       }
     };
   }, [dialog, scope]);
+}
+
+/** The open layers that take Escape, the top one last: what each does with it, if anything. */
+const escapeLayers: RefObject<(() => void) | undefined>[] = [];
+
+function closeTopLayer(event: KeyboardEvent) {
+  const top = escapeLayers.at(-1);
+  if (event.key !== "Escape" || event.isComposing || !top) return;
+  // Nothing below the top layer sees the key, whether or not the layer closes.
+  event.preventDefault();
+  event.stopPropagation();
+  top.current?.();
+}
+
+/** While the calling component is mounted it is the top layer that Escape closes with `close`. */
+export function useEscapeToClose(close: (() => void) | undefined) {
+  const latest = useRef(close);
+  useLayoutEffect(() => {
+    latest.current = close;
+  });
+  useLayoutEffect(() => {
+    if (escapeLayers.length === 0) document.addEventListener("keydown", closeTopLayer, true);
+    escapeLayers.push(latest);
+    return () => {
+      escapeLayers.splice(escapeLayers.lastIndexOf(latest), 1);
+      if (escapeLayers.length === 0) document.removeEventListener("keydown", closeTopLayer, true);
+    };
+  }, []);
 }

@@ -16,7 +16,7 @@ export function HelpDialog({ isOpen, onClose }: HelpDialogProps) {
   const shown = helpTopics.find((entry) => entry.id === topic) ?? helpTopics[0];
 
   return (
-    <ModalOverlay label="Help & Documentation">
+    <ModalOverlay label="Help & Documentation" onEscape={onClose}>
       <div className="flex h-125 w-175 flex-col overflow-hidden rounded bg-white shadow-md">
         <div className="flex h-10 shrink-0 items-center justify-between border-b border-gray-200 bg-gray-50 px-4">
           <h2 className="text-sm font-semibold text-gray-800">Help &amp; Documentation</h2>

@@ -41,7 +41,8 @@ describe("screens", () => {
     expect(host.request("scan_junk").args).toEqual({ exclusions: [] });
     await reply(host, "scan_junk", report(3 * 1024 * 1024, "3.0 MB"));
 
-    expect(screen.getByText("3.0 MB of Junk Found")).toBeInTheDocument();
+    // Junk found is a warning; nothing found is not (below).
+    expect(screen.getByText("3.0 MB of Junk Found").parentElement).toHaveClass("text-orange-500");
     expect(screen.getByRole("listitem")).toHaveTextContent("Temporary Files3.0 MB");
 
     await press("Clean Now");
@@ -55,9 +56,12 @@ describe("screens", () => {
     expect(onClose).toHaveBeenCalledOnce();
   });
 
-  it("a report of 0 bytes cannot be cleaned; Rescan goes back to the intro without scanning", async () => {
+  it("a report of 0 bytes is no warning and cannot be cleaned; Rescan goes back to the intro without scanning", async () => {
     openDialog();
     await scanTo(report(0, "0.0 KB"));
+    const found = screen.getByText("0.0 KB of Junk Found").parentElement;
+    expect(found).toHaveClass("text-gray-500");
+    expect(found).not.toHaveClass("text-orange-500");
     expect(screen.getByRole("button", { name: "Clean Now" })).toBeDisabled();
 
     await press("Rescan");

@@ -98,7 +98,10 @@ export function JunkCleanerDialog({ isOpen, onClose }: JunkCleanerDialogProps) {
   } else if (report !== null) {
     screen = (
       <div className="w-full">
-        <div className="mb-6 flex items-center justify-center gap-2 text-orange-500">
+        {/* A warning only when there is junk to warn of. */}
+        <div
+          className={`mb-6 flex items-center justify-center gap-2 ${junkTotal > 0 ? "text-orange-500" : "text-gray-500"}`}
+        >
           <CircleAlert size={24} />
           <h3 className="text-lg font-semibold">{report.totalSizeStr} of Junk Found</h3>
         </div>

@@ -106,7 +106,7 @@ it("removing the last folder stores an empty list; the next opening brings the d
   expect(storedFolders()).toEqual(defaultExclusions);
 });
 
-it("reads the store again on each opening and closes only through its close button", async () => {
+it("reads the store again on each opening and closes through its close button, or Escape", async () => {
   const onClose = vi.fn();
   const view = render(<PreferencesDialog isOpen={false} onClose={onClose} />);
   localStorage.setItem(exclusionsStorageKey, JSON.stringify(["/a"]));
@@ -114,8 +114,9 @@ it("reads the store again on each opening and closes only through its close butt
   expect(shownFolders()).toEqual(["/a"]);
 
   await userEvent.click(screen.getByRole("dialog"));
-  await userEvent.keyboard("{Escape}");
   expect(onClose).not.toHaveBeenCalled();
   await userEvent.click(screen.getByRole("button", { name: "Close" }));
   expect(onClose).toHaveBeenCalledOnce();
+  await userEvent.keyboard("{Escape}");
+  expect(onClose).toHaveBeenCalledTimes(2);
 });

@@ -21,14 +21,25 @@ interface ActionLayerProps {
 export function ActionLayer({ confirming, progress, onCancel, onConfirm, onDone }: ActionLayerProps) {
   if (progress.isOpen) {
     return (
-      <ScanViewBackdrop layer="z-70" labelledBy="action-progress-title">
+      // An action under way cannot be called back: Escape waits for its outcome, then is Done.
+      <ScanViewBackdrop
+        layer="z-70"
+        labelledBy="action-progress-title"
+        onEscape={progress.status === "processing" ? undefined : onDone}
+      >
         <ActionProgressPanel progress={progress} onDone={onDone} />
       </ScanViewBackdrop>
     );
   }
   if (confirming === null) return null;
   return (
-    <ScanViewBackdrop layer="z-60" role="alertdialog" labelledBy="delete-confirm-title" describedBy="delete-confirm-text">
+    <ScanViewBackdrop
+      layer="z-60"
+      role="alertdialog"
+      labelledBy="delete-confirm-title"
+      describedBy="delete-confirm-text"
+      onEscape={onCancel}
+    >
       <DeleteConfirmPanel selectedCount={confirming} onCancel={onCancel} onConfirm={onConfirm} />
     </ScanViewBackdrop>
   );

@@ -17,10 +17,10 @@ export function ActionPicker({ chosenAction, menuOpen, onMenuOpenChange, onChoos
     <DropdownMenu
       menuOpen={menuOpen}
       onMenuOpenChange={onMenuOpenChange}
-      triggerClassName="flex min-w-36 items-center justify-between gap-1 rounded border border-mac-gray-border bg-white px-2.5 py-1 text-xs font-medium text-gray-700 transition-colors hover:bg-gray-50"
+      triggerClassName="flex w-36 max-w-full items-center justify-between gap-1 rounded border border-mac-gray-border bg-white px-2.5 py-1 text-xs font-medium text-gray-700 transition-colors hover:bg-gray-50"
       trigger={
         <>
-          <span className="whitespace-nowrap">{actionChoice(chosenAction).label}</span>
+          <span className="min-w-0 truncate">{actionChoice(chosenAction).label}</span>
           <OutlineIcon
             path={chevronPath}
             className={`shrink-0 text-gray-500 transition-transform ${menuOpen ? "rotate-180" : ""}`}

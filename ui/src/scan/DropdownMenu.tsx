@@ -27,7 +27,7 @@ export function DropdownMenu({
   children,
 }: DropdownMenuProps) {
   return (
-    <div className="relative">
+    <div className="relative min-w-0">
       <button
         type="button"
         aria-haspopup="menu"

@@ -10,12 +10,13 @@ import {
   disk,
   finishScan,
   group,
+  groupCountLine,
   groupsNamed,
   installScanHost,
   renderScanView,
   summaryOf,
 } from "./scanTestHost";
-import { headerPitch, rowPitch } from "./resultsLayout";
+import { cardGap, headerPitch, rowPitch } from "./resultsLayout";
 import { useScanSession } from "./useScanSession";
 
 const scan = freshPerTest(installScanHost, removeHost);
@@ -30,23 +31,60 @@ async function chooseAction(name: "Move to Bin" | "Move to Folder" | "Permanent 
 }
 
 describe("the results", () => {
+  it("draws every card's outline, header band and row lines under the cards, so a long jump of the view shows empty rows", async () => {
+    renderScanView();
+    await finishScan(scan, [group("huge", 3000), group("b", 3)]);
+    await scrollTo(headerPitch + 2000 * rowPitch);
+    expect(screen.queryByRole("region", { name: "Group 2" })).not.toBeInTheDocument();
+    const outlines = screen.getAllByTestId("card-outline");
+    expect(outlines.map((outline) => [outline.style.top, outline.style.height])).toEqual([
+      ["0px", `${headerPitch + 3000 * rowPitch}px`],
+      [`${headerPitch + 3000 * rowPitch + cardGap}px`, `${headerPitch + 3 * rowPitch}px`],
+    ]);
+  });
+
+  it("sets every number apart from the words that give way in a narrow window", async () => {
+    renderScanView();
+    await finishScan(scan, [group("a", 3)], 120);
+    expect(screen.getByText("120.0 KB")).toBeInTheDocument();
+    expect(screen.getByText("120")).toBeInTheDocument();
+    const header = within(card("Group 1")).getByRole("banner");
+    expect(within(header).getByText("Group 1")).toBeInTheDocument();
+    expect(within(header).getByText("3")).toBeInTheDocument();
+    expect(within(header).getByText("2.0 KB")).toBeInTheDocument();
+    expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
+  });
+
+  it("gives way in a long path's folders, never in its name, and keeps the whole path in the tooltip", async () => {
+    renderScanView();
+    const folder = `/data/${Array.from({ length: 40 }, (_, i) => `d${i}`).join("/")}/`;
+    const paths = [`${folder}holiday-2024-final.jpg`, "/holiday.jpg"];
+    await finishScan(scan, [{ ...group("a"), files: paths }]);
+
+    for (const path of paths) {
+      const shown = screen.getByTitle(path);
+      const cut = path.lastIndexOf("/") + 1;
+      // The folders and the name are apart: only the folders' part is cut short in a narrow row.
+      expect(within(shown).getByText(path.slice(cut))).toBeInTheDocument();
+      expect(shown.firstElementChild).toHaveTextContent(path.slice(0, cut));
+      expect(shown).toHaveTextContent(path);
+    }
+  });
+
   it("draws the header, one card per group with its files, and numbers cards across pages", async () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("a", 3), group("b")], 120);
 
-    const header = screen.getByText(/of Wasted Space/);
-    expect(header).toHaveTextContent("Found 120.0 KB of Wasted Space");
-    expect(screen.getByText("120 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.getByText(/of Wasted Space/).parentElement).toHaveTextContent("Found 120.0 KB of Wasted Space");
+    expect(groupCountLine()).toBe("120 duplicate groups identified.");
     const first = card("Group 1");
-    expect(within(first).getByText("3 files")).toBeInTheDocument();
-    expect(within(first).getByText("2.0 KB wasted")).toBeInTheDocument();
+    expect(within(first).getByRole("banner")).toHaveTextContent(/^Group 13 files2\.0 KB wasted/);
     expect(within(first).getAllByRole("checkbox").map((box) => box.closest("label")!.textContent)).toEqual([
       "/data/a/copy1.jpg",
       "/data/a/copy2.jpg",
       "/data/a/copy3.jpg",
     ]);
-    expect(within(first).getByText("/data/a/copy1.jpg")).toHaveAttribute("title", "/data/a/copy1.jpg");
     expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
 
     await user.click(screen.getByRole("button", { name: "Next" }));
@@ -61,7 +99,7 @@ describe("the results", () => {
     renderScanView();
     await finishScan(scan, [], 0);
     expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
-    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("0 duplicate groups identified.");
     expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Select All" })).not.toBeInTheDocument();
     expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
@@ -72,7 +110,7 @@ describe("the results", () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("a")]);
-    const row = screen.getByText("/data/a/copy2.jpg").closest("li")!;
+    const row = screen.getByTitle("/data/a/copy2.jpg").closest("li")!;
 
     await user.click(within(row).getByRole("button", { name: "Open File Location" }));
     expect(scan.host.request("opener.revealItemInDir").args).toEqual({ path: "/data/a/copy2.jpg" });
@@ -132,7 +170,7 @@ describe("drawing only what is in view", () => {
     const huge = group("huge", 3000);
     await finishScan(scan, [huge, group("small")]);
     const hugeCard = card("Group 1");
-    expect(within(hugeCard).getByText("3000 files")).toBeInTheDocument();
+    expect(hugeCard).toHaveTextContent("3000 files");
     expect(drawnPaths()[0]).toBe("/data/huge/copy1.jpg");
     expect(drawnPaths().length).toBeLessThan(100);
     expect(scan.waiting("get_group_rows")).toBe(0); // the page brought the rows in view
@@ -246,7 +284,7 @@ describe("the selection", () => {
     ]);
 
     // The label toggles its box; the first file can be checked like any other.
-    await user.click(screen.getByText("/data/a/copy1.jpg"));
+    await user.click(screen.getByTitle("/data/a/copy1.jpg"));
     await user.click(checkbox("/data/a/copy2.jpg"));
     await user.click(checkbox("/data/a/copy3.jpg"));
     expect(checkedPaths()).toEqual(["/data/a/copy1.jpg", "/data/b/copy2.jpg", "/data/b/copy3.jpg"]);
@@ -303,16 +341,24 @@ describe("the selection", () => {
     });
   });
 
-  it("moving to another page drops the selection at once and takes the new page's preselection", async () => {
+  it("keeps the old page whole until the new one arrives, then shows its number, groups and checks together", async () => {
     const user = userEvent.setup();
     renderScanView();
     await finishScan(scan, [group("a", 3)], 60, 3);
+    await user.click(checkbox("/data/a/copy3.jpg"));
 
     await user.click(screen.getByRole("button", { name: "Next" }));
-    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
-    // Until the page arrives the old groups stay, unchecked.
-    expect(checkedPaths()).toEqual([]);
+    // Nothing of the new page shows before it has come: not its number, not its checks.
+    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 1" })).toBeInTheDocument();
+    expect(screen.queryByRole("heading", { name: "Group 51" })).not.toBeInTheDocument();
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
+    expect(removeButton()).toBeEnabled();
+
     await scan.reply("get_scan_page", [group("b", 3)]);
+    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 51" })).toBeInTheDocument();
+    expect(screen.queryByTitle("/data/a/copy1.jpg")).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/b/copy2.jpg", "/data/b/copy3.jpg"]);
 
     await chooseAction("Permanent Delete");
@@ -320,7 +366,21 @@ describe("the selection", () => {
     expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 2 files");
   });
 
-  it("keeps the old groups under the new page number, unchecked, when the page fails", async () => {
+  it("shows only the last page asked for when Next is pressed again before a page arrives", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a")], 101);
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("late")]);
+    expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
+    await scan.reply("get_scan_page", [group("b")]);
+    expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
+    expect(screen.getByTitle("/data/b/copy1.jpg")).toBeInTheDocument();
+    expect(screen.queryByTitle("/data/late/copy1.jpg")).not.toBeInTheDocument();
+  });
+
+  it("stays on the old page with its checks, and says why, when the new page fails", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     const user = userEvent.setup();
     renderScanView();
@@ -330,9 +390,9 @@ describe("the selection", () => {
 
     expect(error).toHaveBeenCalledWith("Failed to fetch page", "The page is gone");
     expect(screen.getByText("Failed to fetch page: The page is gone")).toBeInTheDocument();
-    expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
-    expect(screen.getByRole("heading", { name: "Group 51" })).toBeInTheDocument();
-    expect(checkedPaths()).toEqual([]);
+    expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Group 1" })).toBeInTheDocument();
+    expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
   });
 });
 
@@ -344,10 +404,13 @@ describe("paging", () => {
     expect(screen.getByRole("button", { name: "Previous" })).toBeDisabled();
 
     await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("b")]);
     await user.click(screen.getByRole("button", { name: "Next" }));
+    await scan.reply("get_scan_page", [group("c")]);
     expect(screen.getByText("Page 3 of 3")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     await user.click(screen.getByRole("button", { name: "Previous" }));
+    await scan.reply("get_scan_page", [group("b")]);
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
     expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page_head").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
   });
@@ -362,9 +425,10 @@ describe("paging", () => {
     expect(scan.host.sent).toHaveLength(before);
 
     act(() => result.current.goToPage(3));
+    expect(scan.host.request("get_scan_page_head").args).toMatchObject({ page: 3 });
+    await scan.reply("get_scan_page", [group("c")]);
     expect(result.current.currentPage).toBe(3);
     expect(result.current.currentPageRef.current).toBe(3);
-    expect(scan.host.request("get_scan_page_head").args).toMatchObject({ page: 3 });
   });
 });
 
@@ -391,7 +455,7 @@ describe("removing the selected files", () => {
     const done = screen.getByRole("dialog", { name: "Hooray!" });
     expect(done).toHaveTextContent("Hooray! Action completed successfully.");
     expect(checkedPaths()).toEqual([]);
-    expect(screen.getByText("1 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("1 duplicate groups identified.");
     await user.click(within(done).getByRole("button", { name: "Done" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(removeButton()).toBeDisabled();
@@ -408,6 +472,7 @@ describe("removing the selected files", () => {
       directory: true,
       multiple: false,
       title: "Select Destination Folder",
+      defaultPath: "/data",
     });
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(scan.commands()).not.toContain("handle_duplicates");
@@ -618,7 +683,7 @@ describe("removing the selected files", () => {
     await scan.reply("handle_duplicates", summaryOf(0));
     expect(await scan.reply("get_scan_page", [])).toMatchObject({ page: 1 });
     expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
-    expect(screen.getByText("0 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("0 duplicate groups identified.");
     expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
     expect(screen.getByRole("dialog", { name: "Hooray!" })).toBeInTheDocument();

@@ -9,7 +9,7 @@ import { checkedPaths, finishScan, installScanHost, renderScanView } from "./sca
 const scan = freshPerTest(installScanHost, removeHost);
 
 const sameFile = /^Same file as the row above/;
-const row = (path: string) => screen.getByText(path).closest("li")!;
+const row = (path: string) => screen.getByTitle(path).closest("li")!;
 // A further name's box is labelled with its mark before its path.
 const checkbox = (path: string) => within(row(path)).getByRole("checkbox");
 
@@ -32,7 +32,9 @@ describe("a file with several names", () => {
     expect(marked("/data/h/b/P2.txt")).toBeNull();
     expect(marked("/data/k/b/P2.txt")).not.toBeNull();
     expect(marked("/data/k/F.txt")).toBeNull();
-    expect(within(screen.getByRole("region", { name: "Group 1" })).getByText("2 files, 3 names")).toBeInTheDocument();
+    // The count stands in an element of its own, so that a narrow window cuts the words first.
+    const counts = within(screen.getByRole("region", { name: "Group 1" })).getByText(/files, 3 names/).parentElement;
+    expect(counts).toHaveTextContent(/^2 files, 3 names$/);
     // The copy is every name of the file that is not the first; the first file's names stay.
     expect(checkedPaths()).toEqual(["/data/h/b/P2.txt", "/data/h/a/P.txt", "/data/k/F.txt"]);
 

@@ -11,6 +11,7 @@ import {
   disk,
   finishScan,
   group,
+  groupCountLine,
   installScanHost,
   renderScanView,
   startScan,
@@ -236,7 +237,7 @@ describe("following a scan", () => {
     });
 
     expect(screen.getByText("3.0 KB")).toBeInTheDocument();
-    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getByText("Scanning...")).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Select All" })).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Remove" })).not.toBeInTheDocument();
@@ -344,7 +345,7 @@ describe("following a scan", () => {
     await scan.reply("get_scan_summary", summaryOf(2));
     await scan.reply("get_scan_page", [group("a"), group("b")]);
     expect(scan.waiting("get_scan_summary")).toBe(0);
-    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getAllByText(/^Group \d+$/)).toHaveLength(2);
   });
 
@@ -359,8 +360,8 @@ describe("following a scan", () => {
     await scan.reply("get_scan_page", [group("a"), group("b")]);
     await scan.reply("count_duplicates", 2);
     expect(scan.waiting("get_scan_page")).toBe(0);
-    expect(screen.queryByText("/data/stale/copy1.jpg")).not.toBeInTheDocument();
-    expect(screen.getByText("2 duplicate groups identified.")).toBeInTheDocument();
+    expect(screen.queryByTitle("/data/stale/copy1.jpg")).not.toBeInTheDocument();
+    expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getAllByRole("checkbox", { checked: true })).toHaveLength(2);
   });
 
@@ -379,6 +380,41 @@ describe("following a scan", () => {
     expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
     expect(screen.getByText("Group 1")).toBeInTheDocument();
     expect(screen.getByText("FAST SCAN")).toBeInTheDocument();
+  });
+
+  it("returns to the empty state when stopped before any group was found, through the completion that follows", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await startScan(scan);
+    await scan.emit("scan_progress");
+    await scan.reply("get_scan_summary", summaryOf(0));
+    await scan.reply("get_scan_page", []);
+
+    await user.click(screen.getByRole("button", { name: "Stop Scan" }));
+    await scan.reply("cancel_scan", null);
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+    // The host ends a stopped scan with its results so far: none.
+    await scan.emit("scan_complete");
+    await answerResults(scan, summaryOf(0), [], 0);
+    expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
+    expect(screen.queryByText("No duplicates found!")).not.toBeInTheDocument();
+    expect(screen.queryByText(/duplicate groups identified/)).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start Scan" })).toBeInTheDocument();
+  });
+
+  it("after a stop that kept groups, a filter that matches none of them says so", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await startScan(scan);
+    await user.click(screen.getByRole("button", { name: "Stop Scan" }));
+    await scan.reply("cancel_scan", null);
+    await scan.emit("scan_complete");
+    await answerResults(scan, summaryOf(1), [group("a")], 1);
+    expect(screen.getByText("Group 1")).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Images" }));
+    await answerResults(scan, summaryOf(0), [], 0);
+    expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
   });
 
   it("returns to the empty state when stopped before any summary, and shows a completion that follows", async () => {
@@ -446,7 +482,7 @@ describe("changing the filter after a scan", () => {
     expect(await scan.reply("count_duplicates", 3)).toEqual({ fileTypes: ["Images"] });
     expect(checkedPaths()).toEqual(["/data/i1/copy2.jpg", "/data/i2/copy2.jpg"]);
     expect(screen.getByText("Page 1 of 2")).toBeInTheDocument();
-    expect(screen.getByText("60 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("60 duplicate groups identified.");
     await userEvent.setup().click(screen.getByRole("button", { name: "Remove" }));
     expect(scan.argsOf("handle_duplicates")).toMatchObject({ selection: { fileTypes: ["Images"] } });
   });
@@ -471,7 +507,7 @@ describe("changing the filter after a scan", () => {
 
     // The header, the page and the checks stay together as they were.
     expect(error).toHaveBeenCalledWith("Failed to refetch summary with filter:", "store busy");
-    expect(screen.getByText("1 duplicate groups identified.")).toBeInTheDocument();
+    expect(groupCountLine()).toBe("1 duplicate groups identified.");
     expect(screen.queryByText(/Failed to fetch page/)).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
   });

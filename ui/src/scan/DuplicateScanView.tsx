@@ -25,9 +25,9 @@ export function DuplicateScanView({ isOpen, onClose, disks, initialPath }: Dupli
 
   if (!isOpen) return null;
 
-  const { summary, isScanning } = session;
+  const { hasResults, isScanning } = session;
   let mainArea;
-  if (summary) mainArea = <ResultsArea session={session} onRemove={removeSelected} />;
+  if (hasResults) mainArea = <ResultsArea session={session} onRemove={removeSelected} />;
   else if (isScanning) mainArea = <AnalyzingScreen scanMode={session.scanMode} />;
   else mainArea = <EmptyScanState />;
 
@@ -44,7 +44,7 @@ export function DuplicateScanView({ isOpen, onClose, disks, initialPath }: Dupli
         onTypeFilterChange={(next) => void session.changeFilter(next)}
         scanMode={session.scanMode}
         isScanning={isScanning}
-        hasSummary={summary !== null}
+        hasSummary={hasResults}
         onStart={() => session.setModeDialogOpen(true)}
         onStop={() => void session.stopScan()}
       />

@@ -106,7 +106,7 @@ export function FilePropertiesDialog({ isOpen, filePath, onClose }: FileProperti
   }
 
   return (
-    <ModalOverlay label="File Properties" className="z-60 bg-black/30 p-4">
+    <ModalOverlay label="File Properties" className="z-60 bg-black/30 p-4" onEscape={onClose}>
       <div className="w-100 overflow-hidden rounded-lg border border-gray-200 bg-white shadow-2xl">
         <SheetHeader
           title="File Properties"

@@ -28,6 +28,20 @@ function rowHeight(isLast: boolean): string {
   return isLast ? "h-[30px]" : "h-[31px] border-b";
 }
 
+/**
+ * A path cut in its middle when it is too long: the folders give way first, down to nothing,
+ * so the name stays whole while it fits at all; the tooltip holds the whole path.
+ */
+function PathText({ path }: { path: string }) {
+  const cut = path.lastIndexOf("/") + 1;
+  return (
+    <span title={path} className="flex min-w-0 font-mono text-[10px] leading-tight whitespace-pre text-gray-700">
+      <span className="min-w-0 shrink-[100000] overflow-hidden text-ellipsis">{path.slice(0, cut)}</span>
+      <span className="min-w-0 overflow-hidden text-ellipsis">{path.slice(cut)}</span>
+    </span>
+  );
+}
+
 /** A row whose file has not been fetched yet: its place, empty. */
 export function PendingRow({ isLast }: { isLast: boolean }) {
   return <li aria-hidden="true" className={`border-mac-gray-border ${rowHeight(isLast)}`} />;
@@ -63,9 +77,7 @@ export const FileRow = memo(function FileRow({
         ) : (
           <File size={12} aria-hidden="true" className="mr-2 shrink-0 text-gray-400 group-hover:text-mac-blue" />
         )}
-        <span title={path} className="truncate font-mono text-[10px] leading-tight text-gray-700">
-          {path}
-        </span>
+        <PathText path={path} />
       </label>
       <div className="flex shrink-0 gap-0.5">
         <button

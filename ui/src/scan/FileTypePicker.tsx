@@ -30,7 +30,7 @@ export function FileTypePicker({ typeFilter, onChange }: FileTypePickerProps) {
           </span>
         )}
       </button>
-      <div className="mt-2 grid grid-cols-2 gap-2">
+      <div className="mt-2 grid grid-cols-2 gap-2 max-sm:grid-cols-1">
         {fileTypeChips.map(({ id, icon: Icon, iconColour }) => (
           <button
             key={id}

@@ -51,21 +51,29 @@ function GroupCardView({
       className={`absolute inset-x-0 overflow-hidden border-x border-mac-gray-border ${edges}`}
     >
       {withHeader && (
-        <header className="flex h-[27px] items-center justify-between border-b border-mac-gray-border bg-[#f8f8f8] px-3">
-          <div className="flex items-center gap-3">
-            <h3 className="text-[11px] font-medium whitespace-nowrap text-mac-text">Group {number}</h3>
-            <span className="rounded bg-gray-200 px-1.5 text-[10px] whitespace-nowrap text-gray-500">
-              {count - (group.furtherNames ?? 0)} files
-              {group.furtherNames ? `, ${count} names` : ""}
+        // One line at any width (the list counts its height): in a narrow one the words "files"
+        // and "wasted" give way first, then "Keep Only First"; the numbers and "Clear" stay whole.
+        <header className="flex h-[27px] items-center justify-between gap-3 border-b border-mac-gray-border bg-[#f8f8f8] px-3 whitespace-pre">
+          <div className="flex min-w-0 items-center gap-3">
+            <h3 className="shrink-0 text-[11px] font-medium text-mac-text">Group {number}</h3>
+            <span className="flex min-w-0 rounded bg-gray-200 px-1.5 text-[10px] text-gray-500">
+              <span className="shrink-0">{count - (group.furtherNames ?? 0)}</span>
+              <span className="min-w-0 shrink-[100] overflow-hidden text-ellipsis">
+                {" files"}
+                {group.furtherNames ? `, ${count} names` : ""}
+              </span>
             </span>
           </div>
-          <div className="flex items-center gap-3 whitespace-nowrap">
-            <span className="text-[11px] font-semibold text-orange-600">{group.sizeStr} wasted</span>
-            <div className="flex items-center gap-2 border-l border-gray-200 pl-3">
+          <div className="flex min-w-0 items-center gap-3">
+            <span className="flex min-w-0 text-[11px] font-semibold text-orange-600">
+              <span className="shrink-0">{group.sizeStr}</span>
+              <span className="min-w-0 shrink-[100] overflow-hidden text-ellipsis"> wasted</span>
+            </span>
+            <div className="flex min-w-0 items-center gap-2 border-l border-gray-200 pl-3">
               <button
                 type="button"
                 onClick={() => onKeepOnlyFirst(group)}
-                className="text-[10px] font-medium text-mac-blue hover:underline"
+                className="min-w-0 truncate text-[10px] font-medium text-mac-blue hover:underline"
               >
                 Keep Only First
               </button>
@@ -75,7 +83,7 @@ function GroupCardView({
               <button
                 type="button"
                 onClick={() => onClear(group)}
-                className="text-[10px] font-medium text-gray-500 transition-colors hover:text-gray-700 hover:underline"
+                className="shrink-0 text-[10px] font-medium text-gray-500 transition-colors hover:text-gray-700 hover:underline"
               >
                 Clear
               </button>

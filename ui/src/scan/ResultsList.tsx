@@ -7,7 +7,7 @@ import type { PageGroup } from "../ipc";
 import type { FileRowHandlers } from "./FileRow";
 import { GroupCard } from "./GroupCard";
 import { useGroupRows } from "./groupRows";
-import { layoutPage, rowPitch, sliceWindow } from "./resultsLayout";
+import { headerPitch, layoutPage, rowPitch, sliceWindow, type PageLayout } from "./resultsLayout";
 import type { SelectionMap } from "./selection";
 
 /** The window moves in steps of this much scrolling, so that most scroll events draw nothing. */
@@ -34,6 +34,31 @@ interface Viewport {
   /** Scroll offset, rounded down to a step. */
   anchor: number;
   height: number;
+}
+
+// Every card's outline with its header band and its row lines, drawn under the cards: a drag of
+// the scroll bar moves the view further in one frame than the drawn rows reach, and the page then
+// shows the empty rows in their places until the rows are drawn over them.
+const outlineLook = {
+  backgroundImage: [
+    `linear-gradient(to bottom, #f8f8f8 ${headerPitch - 2}px, var(--color-mac-gray-border) ${headerPitch - 2}px)`,
+    `linear-gradient(to bottom, transparent ${rowPitch - 1}px, var(--color-mac-gray-border) ${rowPitch - 1}px)`,
+  ].join(", "),
+  backgroundSize: `100% ${headerPitch - 1}px, 100% ${rowPitch}px`,
+  backgroundPosition: `0 0, 0 ${headerPitch - 1}px`,
+  backgroundRepeat: "no-repeat, repeat-y",
+};
+
+function CardOutlines({ layout }: { layout: PageLayout }) {
+  return layout.tops.map((top, index) => (
+    <div
+      key={index}
+      data-testid="card-outline"
+      aria-hidden="true"
+      className="absolute inset-x-0 rounded-md border border-mac-gray-border"
+      style={{ ...outlineLook, top, height: headerPitch + layout.sizes[index] * rowPitch }}
+    />
+  ));
 }
 
 function measure(scroller: HTMLElement): Viewport {
@@ -122,6 +147,7 @@ export function ResultsList({
   return (
     <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto p-1">
       <div className="relative" style={{ height: layout.height }}>
+        <CardOutlines layout={layout} />
         {slices.map((slice) => (
           <GroupCard
             // Keyed by place so that a page change reuses the cards already drawn.

@@ -10,7 +10,7 @@ export function ResultsPager({ currentPage, pageCount, onGoToPage }: ResultsPage
   return (
     <nav
       aria-label="Result pages"
-      className="flex items-center justify-between border-t border-mac-gray-border bg-[#fafafa] px-4 py-2"
+      className="flex items-center justify-between gap-2 border-t border-mac-gray-border bg-[#fafafa] px-4 py-2 whitespace-nowrap max-sm:px-2"
     >
       <button
         type="button"

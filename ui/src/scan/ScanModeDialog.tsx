@@ -25,7 +25,7 @@ const modes: readonly { mode: ScanMode; title: string; text: string }[] = [
 
 export function ScanModeDialog({ scanMode, onModeChange, onClose, onStart }: ScanModeDialogProps) {
   return (
-    <ScanViewBackdrop layer="z-60" labelledBy="scan-mode-title">
+    <ScanViewBackdrop layer="z-60" labelledBy="scan-mode-title" onEscape={onClose}>
       <div className="w-[450px] overflow-hidden rounded-xl bg-white shadow-2xl">
         <header className="flex items-center justify-between border-b border-gray-100 bg-gray-50/50 px-4 py-2">
           <h2 id="scan-mode-title" className="text-sm font-bold text-gray-800">

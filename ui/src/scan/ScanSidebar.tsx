@@ -23,7 +23,7 @@ interface ScanSidebarProps {
 export function ScanSidebar(props: ScanSidebarProps) {
   const { isScanning, hasSummary, scanMode } = props;
   return (
-    <aside className="flex w-55 shrink-0 flex-col gap-4 overflow-y-auto border-r border-mac-gray-border bg-[#f8f8f8] p-2">
+    <aside className="flex w-55 shrink-0 flex-col max-sm:w-40 gap-4 overflow-y-auto border-r border-mac-gray-border bg-[#f8f8f8] p-2">
       <button
         type="button"
         onClick={props.onBack}

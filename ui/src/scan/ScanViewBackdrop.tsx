@@ -7,6 +7,7 @@ interface ScanViewBackdropProps {
   role?: "dialog" | "alertdialog";
   labelledBy: string;
   describedBy?: string;
+  onEscape?: () => void;
   children: ReactNode;
 }
 

@@ -95,6 +95,9 @@ export function renderScanView(props: Partial<DuplicateScanViewProps> = {}) {
   return { ...view, rerenderWith };
 }
 
+/** The header's line that counts the groups, as it reads. */
+export const groupCountLine = () => screen.getByText(/duplicate groups identified/).parentElement!.textContent;
+
 export const checkbox = (path: string) => screen.getByRole("checkbox", { name: path });
 
 /** The labels of the ticked file rows, top to bottom. */

@@ -27,7 +27,7 @@ export function useDuplicateActions(session: ScanSession) {
     let destination: string | null = null;
     if (action === "move") {
       try {
-        destination = await pickFolder("Select Destination Folder");
+        destination = await pickFolder("Select Destination Folder", session.targetPath);
       } catch (error) {
         console.error("Failed to open dialog", error);
         return;

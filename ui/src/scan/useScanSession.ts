@@ -92,8 +92,11 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   const [propertiesPath, setPropertiesPath] = useState<string | null>(null);
   const [pageError, setPageError] = useState("");
   const [actionProgress, setActionProgress] = useState(closedProgress);
+  const [stopped, setStopped] = useState(false);
 
   const currentPageRef = useRef(1);
+  /** The latest page asked for with Next or Previous: an earlier one arriving later is dropped. */
+  const pageRequest = useRef(0);
   const typeFilterRef = useRef<FileTypeFilter>(typeFilter);
 
   // A target chosen outside the view wins whenever the view is opened on it.
@@ -104,6 +107,8 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   }
 
   const goToPageNumber = useCallback((page: number) => {
+    // Any other move of the page outdates a Next or Previous still on its way.
+    pageRequest.current += 1;
     currentPageRef.current = page;
     setCurrentPage(page);
   }, []);
@@ -276,6 +281,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     setScanMode(mode);
     setModeDialogOpen(false);
     setIsScanning(true);
+    setStopped(false);
     setSummary(null);
     setPageGroups([]);
     setSelection(SelectionMap.empty);
@@ -294,16 +300,22 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     try {
       await cancelScan();
       setIsScanning(false);
+      setStopped(true);
     } catch (error) {
       console.error("Failed to cancel scan:", error);
     }
   };
 
+  /** What the scan found is on show: not after a stop that came before any group. */
+  const hasResults = summary !== null && !(stopped && summary.totalGroups === 0);
+
   const changeFilter = async (next: FileTypeFilter) => {
     typeFilterRef.current = next;
     setTypeFilter(next);
     // During a scan the next event picks the new filter up through the reference.
-    if (isScanning || summary === null) return;
+    if (isScanning || !hasResults) return;
+    // From here the results follow the filter, which may match none of them.
+    setStopped(false);
     try {
       // A later change wins over one still on its way.
       await showResults(next, 1, { isCurrent: () => typeFilterRef.current === next, pageRequired: true });
@@ -312,11 +324,22 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     }
   };
 
+  // The old page stays until the new one has come; then its number, groups and checks are
+  // shown in one render, so no frame puts one page's groups under another's number.
   const goToPage = (page: number) => {
     if (page < 1 || page > pageCount) return;
-    goToPageNumber(page);
-    void loadPage(page);
-    setSelection(SelectionMap.empty);
+    const request = ++pageRequest.current;
+    const filter = typeFilterRef.current;
+    fetchPage(page, filter).then(
+      (groups) => {
+        if (request !== pageRequest.current || typeFilterRef.current !== filter) return;
+        goToPageNumber(page);
+        showPage({ status: "fulfilled", value: groups });
+      },
+      (reason: unknown) => {
+        if (request === pageRequest.current) showPage({ status: "rejected", reason });
+      },
+    );
   };
 
   return {
@@ -326,6 +349,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     setScanMode,
     isScanning,
     summary,
+    hasResults,
     applySummary,
     pageGroups,
     currentPage,

@@ -217,10 +217,14 @@ describe("the tool bar", () => {
       await user.tab({ shift: press % 4 === 3 });
       expect(dialog).toContainElement(document.activeElement as HTMLElement);
     }
-    await user.keyboard("{Escape}");
-    expect(dialog).toBeInTheDocument();
-
     await user.click(within(dialog).getAllByRole("button", { name: "Close" })[0]);
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(document.querySelector("[inert]")).toBeNull();
+    expect(opener).toHaveFocus();
+
+    // Escape closes it as its close button does.
+    await user.click(opener);
+    await user.keyboard("{Escape}");
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(document.querySelector("[inert]")).toBeNull();
     expect(opener).toHaveFocus();

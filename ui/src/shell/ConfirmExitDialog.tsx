@@ -11,7 +11,7 @@ interface ConfirmExitDialogProps {
 export function ConfirmExitDialog({ isOpen, onClose, onConfirm }: ConfirmExitDialogProps) {
   if (!isOpen) return null;
   return (
-    <ModalOverlay label="Confirm Exit" className="z-200 bg-black/40">
+    <ModalOverlay label="Confirm Exit" className="z-200 bg-black/40" onEscape={onClose}>
       <CardFrame title="Confirm Exit" widthClass="w-87.5" onClose={onClose}>
         <div className="p-5 text-center">
           <p className="mb-6 text-sm text-gray-600">

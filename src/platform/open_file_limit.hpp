@@ -26,4 +26,8 @@ bool is_out_of_descriptors(int error);
 // more than a twentieth of a second, so that a freed descriptor is taken soon.
 std::chrono::milliseconds descriptor_wait(unsigned tries);
 
+// How many waits a caller that has no stop of its own makes before it gives up and reports
+// the want of descriptors: about ten seconds.
+inline constexpr unsigned kMostDescriptorWaits = 200;
+
 }  // namespace pairloom::platform

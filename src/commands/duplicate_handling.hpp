@@ -83,7 +83,8 @@ struct DuplicateRequest {
 // The reply comes from each file's own outcome: a selected path leaves its group when its
 // file was handled (or, for delete and trash, was already gone from the folder the scan
 // walked); every other selected path is named in failedPaths and failures, whatever the
-// store holds by then.
+// store holds by then. One whose bytes were found to differ from the copy that stays leaves
+// its group too: it is no copy of it.
 Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request);
 
 }  // namespace pairloom

@@ -5,8 +5,9 @@ and deletes selected copies, and checks that every file ends exactly where it sh
 after the scan leads no action anywhere: its copy stays listed and is named in failedPaths
 and failures. Then, each in a tree of its own: a scanned folder renamed or a disk unmounted
 after the scan, names that U+FFFD or the path length make hard to reach, one file under two
-names through a bind mount, and the trash under a bind mount. The mount cases need root and
-are skipped, and named so, without it.
+names through a bind mount, the trash under a bind mount, a selection sent after another
+scan, a fast scan's copies that differ past their first 64 KiB, and a removal under a low
+limit of open files. The mount cases need root and are skipped, and named so, without it.
 
 Usage: duplicate_actions_script_test.py PATH/TO/pairloom-headless
 """

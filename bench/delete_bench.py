@@ -111,12 +111,15 @@ def one_run(tree, headless, reader, scratch):
         host.wait_for("scan_complete")
         groups = host.call("get_scan_page", {"page": 1, "pageSize": 1 << 40, "fileTypes": ["all"]})
         selected = host.call("get_all_duplicates", {"fileTypes": ["all"]})
+        generation = host.call("get_scan_page_head", {"page": 1, "pageSize": 1, "rows": 0,
+                                                      "fileTypes": ["all"]})["generation"]
         compared = selected + [g["files"][0] for g in groups]
         reader_ms(reader, compared)
         read = reader_ms(reader, compared)
 
         def timed(action):
-            request_id = host.send("handle_duplicates", {"selection": {"fileTypes": ["all"]},
+            selection = {"generation": generation, "fileTypes": ["all"]}
+            request_id = host.send("handle_duplicates", {"selection": selection,
                                                          "action": action, "destDir": None,
                                                          "fileTypes": ["all"]})
             start = time.perf_counter()

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,6 +20,8 @@
 #include "engine/scan_queries.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/file_below.hpp"
+#include "platform/open_file_limit.hpp"
+#include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 
 namespace pairloom {
@@ -97,6 +101,8 @@ struct Target {
   bool compared_in_part = false;  // a fast scan compared only the file's first part
   bool gone = false;
   bool later = false;  // a further name of a file, handled once its first name is done
+  // Its bytes were found to differ from a copy that stays: it is no copy of its group.
+  bool differs = false;
 };
 
 struct Selection {
@@ -296,13 +302,33 @@ std::optional<Place> place_below(const std::string& root, std::string_view path,
 // the root and held open for the whole action, so that the files in it are reached by name.
 class Folders {
  public:
-  Folders(const platform::RootFolder& root, std::vector<std::string> folders)
+  // Short of descriptors, a folder waits for one while fewer than `most` are held: past
+  // that, its own folders took them, and the folder fails with the system's message. A unit
+  // alone may need more than `most`: it holds up to half the limit, leaving the files it
+  // compares room, and a folder past that fails as if the system had refused it.
+  Folders(const platform::RootFolder& root, std::vector<std::string> folders, std::size_t most)
       : texts_(std::move(folders)) {
     opened_.resize(texts_.size());
-    std::atomic<std::size_t> next{0};
+    const std::size_t most_held = std::max(most, platform::open_file_limit() / 2);
+    std::atomic<std::size_t> next{0}, held{0};
     engine::run_in_parts(std::min(texts_.size(), engine::pool_concurrency()), [&](std::size_t) {
       for (std::size_t i = next++; i < texts_.size(); i = next++) {
-        opened_[i] = platform::FolderBelow::reach(root, platform::path_from_text(texts_[i]));
+        const auto relative = platform::path_from_text(texts_[i]);
+        for (unsigned tries = 0;; ++tries) {
+          if (held.load() >= most_held) {
+            opened_[i] = platform::FolderBelow::unreached(platform::FileOutcome(
+                platform::FileErrorKind::out_of_descriptors, os_error_text(EMFILE)));
+            break;
+          }
+          opened_[i] = platform::FolderBelow::reach(root, relative);
+          const auto& status = opened_[i]->status();
+          if (status.kind() != platform::FileErrorKind::out_of_descriptors || held.load() >= most ||
+              tries == platform::kMostDescriptorWaits) {
+            if (status.ok()) ++held;
+            break;
+          }
+          std::this_thread::sleep_for(platform::descriptor_wait(tries));
+        }
       }
     });
     for (std::size_t i = 0; i < texts_.size(); ++i) index_.emplace(texts_[i], i);
@@ -319,15 +345,26 @@ class Folders {
   std::unordered_map<std::string_view, std::size_t> index_;  // into texts_
 };
 
-// The system's message without its " (os error N)", or the program's own text.
-void tell_why(WhyNot& why, const platform::FileOutcome& outcome) {
-  if (outcome.kind() == platform::FileErrorKind::changed) return why.fixed(reason::kChanged);
-  std::string_view text = outcome.error();
+// The system's message without its " (os error N)".
+std::string system_text(std::string_view text) {
   if (const auto at = text.rfind(" (os error ");
       at != std::string_view::npos && text.ends_with(')')) {
     text = text.substr(0, at);
   }
-  why.told(std::string(text));
+  return std::string(text);
+}
+
+// The system's message, or the program's own text.
+void tell_why(WhyNot& why, const platform::FileOutcome& outcome) {
+  if (outcome.kind() == platform::FileErrorKind::changed) return why.fixed(reason::kChanged);
+  why.told(system_text(outcome.error()));
+}
+
+// Whether a copy that stays could not be looked at for a reason of its own, rather than
+// being gone or changed: a read error, or no descriptor to spare.
+bool troubled(const platform::FileOutcome& outcome) {
+  return !outcome.ok() && outcome.kind() != platform::FileErrorKind::absent &&
+         outcome.kind() != platform::FileErrorKind::changed;
 }
 
 // The selected files of one group that are checked together: the copies of their group
@@ -339,8 +376,13 @@ struct Unit {
 };
 constexpr std::size_t kMostFilesInAUnit = 16;
 // Folders held open at once: with the files each pool thread compares, well below the
-// usual limit of 1,024 open files a process starts with.
+// usual limit of 1,024 open files a process starts with; under a lower limit, a quarter
+// of it, which leaves the files compared room.
 constexpr std::size_t kMostOpenFolders = 512;
+
+std::size_t most_open_folders() {
+  return std::clamp<std::size_t>(platform::open_file_limit() / 4, 1, kMostOpenFolders);
+}
 
 // Where a copy that stays lies: its open folder and its name; no folder when its path is
 // not below the root.
@@ -377,6 +419,9 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
   using Comparison = platform::FileBelow::Comparison;
   std::vector<std::optional<std::size_t>> served(waiting.size());
   std::vector<bool> settled(waiting.size()), differs(waiting.size()), itself(waiting.size());
+  // Why the last copy that could not be looked at could not, when neither gone nor changed:
+  // with no copy to serve, that is the reason, not that none is left.
+  std::string trouble;
   for (std::size_t k = 0; k < kept.size(); ++k) {
     if (places[k].folder == nullptr) continue;
     std::vector<const platform::FileBelow*> open;
@@ -389,6 +434,7 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
     if (open.empty()) break;
     if (!compare) {
       const auto copy = platform::FileBelow::reach(*places[k].folder, places[k].name);
+      if (troubled(copy.status())) trouble = system_text(copy.status().error());
       if (!copy.status().ok() || copy.identity() != kept[k].identity) continue;
       for (const std::size_t i : which) {
         if (one_file(files[i]->identity(), copy.identity())) {
@@ -403,7 +449,15 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
     const auto results = platform::FileBelow::compare_with(*places[k].folder, places[k].name,
                                                            kept[k].identity, open);
     // Not the copy the scan compared, or unreadable: the next copy may serve.
-    if (!results) continue;
+    if (!results) {
+      const auto copy = platform::FileBelow::reach(*places[k].folder, places[k].name);
+      if (troubled(copy.status())) {
+        trouble = system_text(copy.status().error());
+      } else if (copy.status().ok() && copy.identity() == kept[k].identity) {
+        trouble = system_text(results.error());
+      }
+      continue;
+    }
     for (std::size_t j = 0; j < which.size(); ++j) {
       const std::size_t i = which[j];
       // Another name of the file holds its bytes, so a move moves a true copy.
@@ -423,6 +477,11 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
   }
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     if (settled[i]) continue;
+    waiting[i]->differs = differs[i];
+    if (!differs[i] && !itself[i] && !trouble.empty()) {
+      waiting[i]->reason.told(trouble);
+      continue;
+    }
     waiting[i]->reason.fixed(differs[i]  ? reason::kDiffers
                              : itself[i] ? reason::kSameFile
                                          : reason::kNoCopyLeft);
@@ -539,14 +598,14 @@ void handle_unit(const Selection& selection, const Folders& folders, Action acti
   }
 }
 
-// The targets still open, by group, in units.
-std::vector<Unit> units_of(Selection& selection) {
+// The targets still open, by group, in units of up to `most_files`.
+std::vector<Unit> units_of(Selection& selection, std::size_t most_files) {
   std::vector<Unit> units;
   std::unordered_map<const KeptCopies*, std::size_t> open_unit;
   for (auto& target : selection.targets) {
     if (!target.reason.empty() || target.gone || target.later) continue;
     auto [slot, added] = open_unit.try_emplace(target.kept, units.size());
-    if (added || units[slot->second].targets.size() == kMostFilesInAUnit) {
+    if (added || units[slot->second].targets.size() == most_files) {
       slot->second = units.size();
       units.push_back({target.kept, {}});
     }
@@ -581,7 +640,10 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
     }
   }
   const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
-  const auto units = units_of(selection);
+  const std::size_t most = most_open_folders();
+  // Under a low limit a unit's files, each maybe in a folder of its own, are fewer, so that
+  // its folders stay within it.
+  const auto units = units_of(selection, std::clamp<std::size_t>(most / 2, 1, kMostFilesInAUnit));
   for (std::size_t first = 0; first < units.size();) {
     std::unordered_set<std::string> seen;
     std::vector<std::string> folders;
@@ -590,12 +652,12 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
       auto more = folders_of(selection, units[last]);
       std::size_t added = 0;
       for (const auto& folder : more) added += seen.contains(folder) ? 0 : 1;
-      if (last > first && seen.size() + added > kMostOpenFolders) break;
+      if (last > first && seen.size() + added > most) break;
       for (auto& folder : more) {
         if (seen.insert(folder).second) folders.push_back(std::move(folder));
       }
     }
-    const Folders opened(root, std::move(folders));
+    const Folders opened(root, std::move(folders), most);
     std::atomic<std::size_t> next{first};
     engine::run_in_parts(std::min(last - first, engine::pool_concurrency()), [&](std::size_t) {
       for (std::size_t i = next++; i < last; i = next++) {
@@ -632,17 +694,22 @@ void drop_entries(engine::ScanResults& results, Went went) {
                 [](const engine::StoredGroup& g) { return g.distinct_files() < 2; });
 }
 
-// Called with the store locked: drops the entries whose file is gone. An entry goes only
-// while it still names the file that went: a scan started meanwhile may list another file
-// under the same path.
+// Called with the store locked: drops the entries whose file is gone, and those whose
+// bytes were found to differ from a copy that stays, which are no copies of their group (a
+// fast scan compared only their first part). An entry goes only while it still names the
+// file that went: a scan started meanwhile may list another file under the same path, and
+// compared its own.
 void prune_groups(engine::ScanResults& results, const Selection& selection) {
   const auto& targets = selection.targets;
-  if (std::none_of(targets.begin(), targets.end(), [](const Target& t) { return t.gone; })) return;
+  if (std::none_of(targets.begin(), targets.end(),
+                   [](const Target& t) { return t.gone || t.differs; })) {
+    return;
+  }
   if (results.files == selection.files) {
     // The same scan's list: its numbers name the same files.
     std::vector<bool> gone(results.files->file_count());
     for (const auto& target : targets) {
-      if (target.gone) gone[target.file] = true;
+      if (target.gone || target.differs) gone[target.file] = true;
     }
     return drop_entries(results, [&](engine::ScannedFiles::Id file) { return bool(gone[file]); });
   }
@@ -674,6 +741,10 @@ Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, Duplica
   {
     std::lock_guard lock(state.mutex);
     if (!state.results) return Failure{std::string(kNoActiveScanText)};
+    // Expanded over other results, the compact form would name other files.
+    if (request.every_duplicate && request.every_duplicate->generation != state.generation.load()) {
+      return Failure{std::string(kOtherResultsText)};
+    }
     selection = collect_selected(*state.results, request, requested);
   }
 

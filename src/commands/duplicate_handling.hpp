@@ -2,6 +2,7 @@
 // the result store in line with the disk.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 namespace pairloom {
 
 inline constexpr std::string_view kNoActiveScanText = "No active scan state";
+inline constexpr std::string_view kOtherResultsText =
+    "The selection was made for other scan results; scan again";
 
 // Why a selected file was not handled, besides the system's own messages (which come
 // without their " (os error N)").
@@ -43,10 +46,12 @@ inline constexpr std::string_view kNoDestination = "No destination folder was gi
 // each group passing `file_types`, less those whose path is in `except`; of the groups `only`
 // alone when given. Named this way, a selection of a million files is never a million path
 // texts.
+// It stands for files only in the results it was made for: those of the scan `generation`.
 struct EveryDuplicate {
   std::vector<std::string> file_types;
   std::vector<std::string> except;                   // sorted
   std::optional<std::vector<engine::GroupKey>> only;  // sorted
+  std::uint64_t generation = 0;
 };
 
 struct DuplicateRequest {
@@ -73,10 +78,14 @@ struct DuplicateRequest {
 // changed, nothing more of its group is removed. With every copy of a group selected,
 // nothing stays to check and the user's choice stands.
 //
+// A request with `every_duplicate` made for the results of another scan than the one the
+// store holds fails with kOtherResultsText, and nothing is touched.
+//
 // The reply comes from each file's own outcome: a selected path leaves its group when its
 // file was handled (or, for delete and trash, was already gone from the folder the scan
 // walked); every other selected path is named in failedPaths and failures, whatever the
-// store holds by then.
+// store holds by then. One whose bytes were found to differ from the copy that stays leaves
+// its group too: it is no copy of it.
 Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request);
 
 }  // namespace pairloom

@@ -65,6 +65,20 @@ Result<std::optional<std::vector<engine::GroupKey>>> field_groups(const Argument
   return keys;
 }
 
+// The selection's `generation`: the scan whose results it was made for.
+Result<std::uint64_t> field_generation(const ArgumentReader& args, const nlohmann::json& selection) {
+  const auto found = selection.find("generation");
+  if (found == selection.end() || found->is_null()) {
+    return args.argument_error(kSelectionKey, "missing field `generation`");
+  }
+  if (!found->is_number_integer() || (!found->is_number_unsigned() && *found < 0)) {
+    return args.argument_error(kSelectionKey, "field `generation`: invalid type: " +
+                                                  describe_json_value(*found) +
+                                                  ", expected an unsigned 64-bit integer");
+  }
+  return found->get<std::uint64_t>();
+}
+
 }  // namespace
 
 Result<RequestedFiles> requested_files(const ArgumentReader& args) {
@@ -84,10 +98,13 @@ Result<RequestedFiles> requested_files(const ArgumentReader& args) {
   if (!plus) return Failure{std::move(plus).take_error()};
   auto groups = field_groups(args, **selection);
   if (!groups) return Failure{std::move(groups).take_error()};
+  auto generation = field_generation(args, **selection);
+  if (!generation) return Failure{std::move(generation).take_error()};
 
   std::sort(except->begin(), except->end());
   return RequestedFiles{std::move(*plus),
-                        EveryDuplicate{std::move(*file_types), std::move(*except), std::move(*groups)}};
+                        EveryDuplicate{std::move(*file_types), std::move(*except), std::move(*groups),
+                                       *generation}};
 }
 
 }  // namespace pairloom

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +27,13 @@ namespace pairloom::platform {
 // Why move_to_trash refuses a file on a file system the desktop's trash does not serve.
 inline constexpr std::string_view kTrashNotServedText =
     "The trash does not serve this file system (a system or memory file system)";
+
+// The steps of FileBelow::remove() at which a test may change the folder: after the last
+// check of the file under its name, and after the file was taken to its private name.
+enum class RemovalStep : std::uint8_t { checked, taken };
+// Set by tests alone, while no removal runs; called with the file's folder and name.
+inline std::function<void(RemovalStep, int folder, const std::filesystem::path& name)>
+    removal_step_hook;
 
 // An open folder, closed when the last of its holders lets go.
 class OpenFolder {
@@ -65,6 +73,8 @@ class FolderBelow {
   // folder was reached, with kind `absent` when a folder on the way does not exist and
   // `changed` when a link or a file stands where a folder should be.
   static FolderBelow reach(const RootFolder& root, const std::filesystem::path& relative);
+  // A folder left unreached: every file in it fails with `status`, which is not ok.
+  static FolderBelow unreached(FileOutcome status);
 
   const FileOutcome& status() const { return status_; }
   // Which folder was reached; meaningful only when status() is ok.
@@ -102,6 +112,13 @@ class FileBelow {
   // Each fails with status() when the file was not reached, and leaves the file where it
   // is when it is no longer the entry that was found (kind `changed`: same device, inode,
   // size and last-write time). A file that vanished meanwhile fails with kind `absent`.
+  //
+  // remove() first takes the file from its name to an unused private name in its folder,
+  // checks what it took, and only then deletes it: a file renamed over the name after the
+  // check (as editors save) is put back under its name, replacing nothing; when another file
+  // has taken the name by then, it stays under the first free "name (N).ext", which the
+  // failure names. Where the file system cannot rename without replacing, the entry is
+  // deleted right after the check.
   FileOutcome remove() const;
   // Moves the file into `folder` (opened through any link it may be) under the first free
   // name. Between file systems the file is copied as mv does (content, owner where

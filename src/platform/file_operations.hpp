@@ -15,6 +15,9 @@ enum class FileErrorKind : std::uint8_t {
   name_taken,
   absent,
   changed,  // another file, a folder or a link where the file was found, or the file rewritten
+  // The process or the system had no descriptor to spare: nothing is wrong with the file,
+  // and a later try may succeed.
+  out_of_descriptors,
   other,
 };
 

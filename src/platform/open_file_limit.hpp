@@ -72,4 +72,8 @@ class DescriptorWaits {
   std::atomic<std::uint64_t> state_ = 0;
 };
 
+// How many waits a caller that has no stop of its own makes before it gives up and reports
+// the want of descriptors: about ten seconds.
+inline constexpr unsigned kMostDescriptorWaits = 200;
+
 }  // namespace pairloom::platform

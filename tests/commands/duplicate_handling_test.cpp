@@ -432,6 +432,31 @@ TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
   }
 }
 
+// A compact selection stands for files only in the results it was made for: sent after
+// another scan, it would name that scan's files.
+TEST_F(DuplicateHandling, EveryDuplicateActsOnlyOnTheResultsItWasMadeFor) {
+  const auto a1 = file("a/1/s.txt"), a2 = file("a/2/s.txt");
+  store({group("h", {a1, a2})});
+  state_.generation = 1;
+  const EveryDuplicate made_for_a{kAll, {}, std::nullopt, 1};
+  const auto b1 = file("b/1/s.txt"), b2 = file("b/2/s.txt");
+  store({group("h", {b1, b2})});
+  state_.generation = 2;
+
+  const auto refused = handle_duplicates(
+      state_, DuplicateRequest{{}, "delete", std::nullopt, kAll, made_for_a});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "The selection was made for other scan results; scan again");
+  for (const auto& path : {a1, a2, b1, b2}) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(files_of(0), (Paths{b1, b2}));
+
+  EveryDuplicate made_for_b = made_for_a;
+  made_for_b.generation = 2;
+  EXPECT_EQ(handle({}, "delete", std::nullopt, kAll, made_for_b), replied(0, "0.0 KB", 0, {}));
+  EXPECT_FALSE(fs::exists(b2));
+  EXPECT_TRUE(fs::exists(a1) && fs::exists(a2) && fs::exists(b1));
+}
+
 TEST_F(DuplicateHandling, AnEmptySelectionOrATwiceGivenPathChangesOnlyWhatItShould) {
   const auto a = file("a/e.txt"), b = file("b/e.txt"), c = file("c/e.txt");
   store({group("h", {a, b, c})});
@@ -572,7 +597,12 @@ TEST_F(DuplicateHandling, NeverRemovesACopyUnlessAnUnchangedCopyOfItStays) {
           } else {
             EXPECT_EQ(handle({b}, action).failures, (Failures{failed(b, expected)})) << context;
             EXPECT_EQ(read_text_file(b), b_now) << context;
-            EXPECT_EQ(files_of(0), (Paths{a, b})) << context;
+            // Found to differ, the two are no copies of each other any more.
+            if (expected == reason::kDiffers) {
+              EXPECT_TRUE(groups().empty()) << context;
+            } else {
+              EXPECT_EQ(files_of(0), (Paths{a, b})) << context;
+            }
           }
           fs::remove_all(scratch_.path() / "a");
           fs::remove_all(scratch_.path() / "b");
@@ -724,17 +754,65 @@ TEST_F(DuplicateHandling, AfterAFastScanRemovesOnlyFilesEqualInFullToACopyThatSt
 
   for (const char* action : {"trash", "delete"}) {
     store({group("h", {a, b, c}, kSize)}, true);
-    EXPECT_EQ(handle({b}, action).failures, (Failures{failed(b, reason::kDiffers)})) << action;
+    EXPECT_EQ(handle({b}, action),
+              replied(kSize, format_size(kSize), 1, {failed(b, reason::kDiffers)}))
+        << action;
     EXPECT_TRUE(fs::exists(b));
+    EXPECT_EQ(files_of(0), (Paths{a, c})) << "b is no copy of a";
   }
-  EXPECT_EQ(handle({b, c}, "delete").failures, (Failures{failed(b, reason::kDiffers)}));
+  store({group("h", {a, b, c}, kSize)}, true);
+  EXPECT_EQ(handle({b, c}, "delete"), replied(0, "0.0 KB", 0, {failed(b, reason::kDiffers)}));
   EXPECT_FALSE(fs::exists(c));
-  EXPECT_EQ(files_of(0), (Paths{a, b}));
+  EXPECT_TRUE(groups().empty());
 
   // Every copy selected: nothing stays to compare with, and the user's choice stands.
   store({group("h", {a, b}, kSize)}, true);
   EXPECT_EQ(handle({a, b}, "delete").failedPaths, (Paths{}));
   EXPECT_FALSE(fs::exists(a) || fs::exists(b));
+}
+
+// What the full comparison found stays found: every copy that differs from the copy that
+// stays leaves its group, and the totals count what is left, as the pages show it.
+TEST_F(DuplicateHandling, AfterAFastScanCopiesFoundToDifferLeaveTheirGroups) {
+  constexpr std::size_t kSize = 100'000;
+  const std::string head(65'536, 'h');
+  const auto one = head + std::string(kSize - head.size(), '1');
+  const auto two = head + std::string(kSize - head.size(), '2');
+  const auto a = scratch_.file("a/x.bin", one).string(), b = scratch_.file("b/x.bin", two).string();
+  const auto c = scratch_.file("c/x.bin", one).string(), d = scratch_.file("d/x.bin", two).string();
+  const auto e = scratch_.file("e/y.bin", one).string(), f = scratch_.file("f/y.bin", one).string();
+  const auto g = file("g/z.txt"), h = file("h/z.txt");
+  store({group("x", {a, b, c, d}, kSize), group("y", {e, f}, kSize), group("z", {g, h})}, true);
+
+  // Every copy of every group but z's.
+  const EveryDuplicate every{kAll, {h}, std::nullopt, 0};
+  EXPECT_EQ(handle({}, "delete", std::nullopt, kAll, every),
+            replied(1000, "1.0 KB", 1, {failed(b, reason::kDiffers), failed(d, reason::kDiffers)}));
+  EXPECT_TRUE(fs::exists(a) && fs::exists(b) && fs::exists(d) && fs::exists(e));
+  EXPECT_FALSE(fs::exists(c) || fs::exists(f));
+  ASSERT_EQ(groups().size(), 1u);
+  EXPECT_EQ(groups()[0].files, (Paths{g, h}));
+  const auto summary = engine::summarize_results(state_.results, kAll);
+  std::uint64_t listed = 0;
+  for (const auto& left : groups()) listed += left.total_wasted_size;
+  EXPECT_EQ(summary, (ScanSummary{listed, format_size(listed), groups().size()}));
+}
+
+// The last check and the removal are one step: a file saved over the copy between them (an
+// editor renames its new version onto the name) is put back, not deleted.
+TEST_F(DuplicateHandling, NeverDeletesAFileSavedOverTheCopyAfterItsLastCheck) {
+  const auto a = file("a/s.txt"), b = file("b/s.txt");
+  store({group("h", {a, b})});
+  struct Unhook {
+    ~Unhook() { platform::removal_step_hook = nullptr; }
+  } unhook;
+  platform::removal_step_hook = [&](platform::RemovalStep step, int, const fs::path&) {
+    if (step == platform::RemovalStep::checked) replace_file(b, "saved by an editor");
+  };
+  EXPECT_EQ(handle({b}, "delete"), replied(1000, "1.0 KB", 1, {failed(b, reason::kChanged)}));
+  EXPECT_EQ(read_text_file(b), "saved by an editor");
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()), 1)
+      << "no file left under a private name";
 }
 
 TEST_F(DuplicateHandling, AfterAFastScanAFileThatCannotBeComparedStays) {

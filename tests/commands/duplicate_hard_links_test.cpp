@@ -211,7 +211,8 @@ TEST(HardLinkedScan, ARemovalOfEveryCopyLeavesNothingForTheNextScan) {
 
     const auto reply = handle_duplicates(
         app->scanner(),
-        DuplicateRequest{{}, "delete", std::nullopt, kAll, EveryDuplicate{kAll, {}, std::nullopt}});
+        DuplicateRequest{{}, "delete", std::nullopt, kAll,
+                         EveryDuplicate{kAll, {}, std::nullopt, app->scanner().generation.load()}});
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->failures, std::vector<FailedFile>{});
     for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;

@@ -5,8 +5,9 @@ and deletes selected copies, and checks that every file ends exactly where it sh
 after the scan leads no action anywhere: its copy stays listed and is named in failedPaths
 and failures. Then, each in a tree of its own: a scanned folder renamed or a disk unmounted
 after the scan, names that U+FFFD or the path length make hard to reach, one file under two
-names through a bind mount, and the trash under a bind mount. The mount cases need root and
-are skipped, and named so, without it.
+names through a bind mount, the trash under a bind mount, a selection sent after another
+scan, a fast scan's copies that differ past their first 64 KiB, and a removal under a low
+limit of open files. The mount cases need root and are skipped, and named so, without it.
 
 Usage: duplicate_actions_script_test.py PATH/TO/pairloom-headless
 """
@@ -14,6 +15,7 @@ import hashlib
 import json
 import os
 import queue
+import resource
 import shutil
 import subprocess
 import sys
@@ -42,9 +44,13 @@ def digest(text):
 class Host:
     """The headless host on pipes; answers are matched to requests by id."""
 
-    def __init__(self, program, env, preexec_fn=None):
+    def __init__(self, program, env, open_files=None):
+        """`open_files`: the most files the host may hold open, its hard limit too."""
+        limit = None
+        if open_files is not None:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        env=env, text=True, preexec_fn=preexec_fn)
+                                        env=env, text=True, preexec_fn=limit)
         self.lines = queue.Queue()
         self.pending = []
         self.next_id = 1
@@ -65,12 +71,15 @@ class Host:
                 return message
             self.pending.append(message)
 
-    def call(self, cmd, args):
+    def answer(self, cmd, args):
         request_id = self.next_id
         self.next_id += 1
         self.process.stdin.write(json.dumps({"id": request_id, "cmd": cmd, "args": args}) + "\n")
         self.process.stdin.flush()
-        answer = self._take(lambda m: m.get("id") == request_id)
+        return self._take(lambda m: m.get("id") == request_id)
+
+    def call(self, cmd, args):
+        answer = self.answer(cmd, args)
         if not answer["ok"]:
             raise AssertionError(f"{cmd} failed: {answer['error']}")
         return answer["value"]
@@ -174,7 +183,8 @@ def main():
 
     passed, skipped = 1, []
     for case in (folder_renamed_after_scan, names_past_the_text_limits, one_file_bind_mounted,
-                 disk_unmounted_after_scan, trash_under_a_bind_mount):
+                 disk_unmounted_after_scan, trash_under_a_bind_mount, selection_of_other_results,
+                 fast_scan_copies_found_to_differ, removal_under_a_low_open_file_limit):
         root = tempfile.mkdtemp(prefix="pairloom-headless-")
         try:
             why_not = case(program, root)
@@ -207,14 +217,29 @@ def unmount(target):
     MOUNTS.remove(target)
 
 
-def scanned(program, root, tree):
-    """A host with a deep scan of tree done."""
-    host = Host(program, private_environment(os.path.join(root, "session")))
-    host.call("event.listen", {"event": "scan_complete"})
-    host.call("advanced_scan", {"path": tree, "mode": "deep", "exclusions": [],
+def scanned(program, root, tree, mode="deep", open_files=None, host=None):
+    """A host with a scan of tree done; `host` scans again."""
+    if host is None:
+        host = Host(program, private_environment(os.path.join(root, "session")), open_files)
+        host.call("event.listen", {"event": "scan_complete"})
+    host.call("advanced_scan", {"path": tree, "mode": mode, "exclusions": [],
                                 "fileTypes": ["all"]})
     host.wait_for_event("scan_complete")
     return host
+
+
+def every_copy(host, action="delete", except_paths=()):
+    """The page's selection of every copy, made for the results its pages come from."""
+    head = host.call("get_scan_page_head", {"page": 1, "pageSize": 1, "fileTypes": ["all"],
+                                            "rows": 0})
+    selection = {"generation": head["generation"], "fileTypes": ["all"],
+                 "except": list(except_paths), "plus": []}
+    return host.call("handle_duplicates", {"selection": selection, "action": action,
+                                           "destDir": None, "fileTypes": ["all"]})
+
+
+def listed_groups(host):
+    return host.call("get_scan_page", {"page": 1, "pageSize": 1000, "fileTypes": ["all"]})
 
 
 def act(host, paths, action="delete"):
@@ -330,6 +355,98 @@ def trash_under_a_bind_mount(program, root):
     assert host.close() == 0
     trash = os.path.join(view, ".Trash-%d" % os.getuid())
     assert snapshot(os.path.join(trash, "files")) == {"f": digest("bound " * 60)}
+
+
+def selection_of_other_results(program, root):
+    """A selection of every copy made for one scan, sent after another: refused, nothing touched."""
+    first, second = os.path.join(root, "first"), os.path.join(root, "second")
+    for tree in (first, second):
+        write(os.path.join(tree, "a", "f"), "one of two " * 40)
+        write(os.path.join(tree, "b", "f"), "one of two " * 40)
+    host = scanned(program, root, first)
+    head = host.call("get_scan_page_head", {"page": 1, "pageSize": 1, "fileTypes": ["all"],
+                                            "rows": 0})
+    scanned(program, root, second, host=host)
+    for selection in ({"generation": head["generation"]}, {}):
+        selection.update({"fileTypes": ["all"], "except": [], "plus": []})
+        answer = host.answer("handle_duplicates", {"selection": selection, "action": "delete",
+                                                   "destDir": None, "fileTypes": ["all"]})
+        assert not answer["ok"], answer
+    assert answer["error"] == ("invalid args `selection` for command `handle_duplicates`: "
+                               "missing field `generation`"), answer
+    answer = host.answer("handle_duplicates", {
+        "selection": {"generation": head["generation"], "fileTypes": ["all"]},
+        "action": "delete", "destDir": None, "fileTypes": ["all"]})
+    assert answer["error"] == "The selection was made for other scan results; scan again", answer
+    assert len(snapshot(first)) == 2 and len(snapshot(second)) == 2
+    reply = every_copy(host)
+    assert reply["failures"] == [] and reply["totalGroups"] == 0, reply
+    assert host.close() == 0
+    assert len(snapshot(first)) == 2 and len(snapshot(second)) == 1
+
+
+def fast_scan_copies_found_to_differ(program, root):
+    """Files equal in the 64 KiB a fast scan compares, not after: the copies a removal finds
+    other than the one that stays are refused and leave the results, and the totals follow."""
+    tree = os.path.join(root, "tree")
+    head = "h" * 65536
+    one, two = head + "1" * 40000, head + "2" * 40000
+    for folder, content in (("a", one), ("b", two), ("c", one), ("d", two)):
+        write(os.path.join(tree, folder, "x.bin"), content)
+    for folder in ("e", "f"):
+        write(os.path.join(tree, folder, "y.txt"), "a true copy " * 30)
+    host = scanned(program, root, tree, mode="fast")
+    groups = listed_groups(host)
+    assert sorted(len(g["files"]) for g in groups) == [2, 4], groups
+    big = next(g for g in groups if len(g["files"]) == 4)
+    kept = big["files"][0]
+    with open(kept) as f:
+        kept_content = f.read()
+    differing = []
+    for path in big["files"][1:]:
+        with open(path) as f:
+            if f.read() != kept_content:
+                differing.append(path)
+    assert len(differing) == 2, big
+
+    reply = every_copy(host)
+    assert reply["failures"] == [{"path": p, "reason": "The file's bytes differ from the copy that stays"}
+                                 for p in differing], reply
+    assert reply["totalGroups"] == 0 and reply["totalWastedBytes"] == 0, reply
+    assert listed_groups(host) == []
+    summary = host.call("get_scan_summary", {"fileTypes": ["all"]})
+    assert summary == {"totalWastedBytes": 0, "totalWastedStr": "0.0 KB", "totalGroups": 0}, summary
+    assert host.close() == 0
+    assert all(os.path.exists(p) for p in differing + [kept])
+    assert len(snapshot(tree)) == 4
+
+
+def removal_under_a_low_open_file_limit(program, root):
+    """Copies spread over more folders than the host may hold open: the removal waits for
+    descriptors and takes them all. A copy that stays whose folder cannot be opened for want
+    of one is named with the system's own words."""
+    tree = os.path.join(root, "tree")
+    for folder in range(100):
+        for content in range(6):
+            write(os.path.join(tree, "d%03d" % folder, "f%d" % content), ("copy %d " % content) * 40)
+    host = scanned(program, root, tree, open_files=64)
+    reply = every_copy(host)
+    assert reply["failures"] == [] and reply["totalGroups"] == 0, reply
+    assert len(snapshot(tree)) == 6, len(snapshot(tree))
+
+    # One file selected of a group whose other copies lie in more folders than can be open:
+    # the few that are still there lie in folders past the limit.
+    spread = os.path.join(root, "spread")
+    for folder in range(100):
+        write(os.path.join(spread, "d%03d" % folder, "g"), "spread " * 40)
+    scanned(program, root, spread, host=host)
+    files = listed_groups(host)[0]["files"]
+    for path in files[1:80]:
+        os.remove(path)
+    reply = act(host, [files[0]])
+    assert reply["failures"] == [{"path": files[0], "reason": "Too many open files"}], reply
+    assert host.close() == 0
+    assert os.path.exists(files[0])
 
 
 if __name__ == "__main__":

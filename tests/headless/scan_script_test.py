@@ -112,10 +112,7 @@ def too_few_open_files_end_the_scan(program, root):
             write(os.path.join(tree, name), "the same " * 50)
 
     # Standard input, output and error, and one descriptor to spare, for good.
-    def few_files():
-        resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
-
-    host = Host(program, private_environment(os.path.join(root, "starved-session")), few_files)
+    host = Host(program, private_environment(os.path.join(root, "starved-session")), open_files=4)
     host.call("event.listen", {"event": "scan_complete"})
     # The host's own wait for an event times out where the scan would wait for ever.
     for tree in (nested, flat, nested):

@@ -345,6 +345,101 @@ TEST(FileBelow, ComparesFilesInFullWithOneReference) {
   EXPECT_FALSE(FileBelow::compare_with(d, "missing.bin", reference, pointers).ok());
 }
 
+// Short of descriptors, the files are compared in passes of as many as can be open at once,
+// never left out.
+TEST(FileBelow, ComparesAsManyFilesAtOnceAsThereAreDescriptorsFor) {
+  using Comparison = FileBelow::Comparison;
+  ScratchFolder scratch;
+  const std::string content(300'000, 'c');  // longer than one read
+  scratch.file("d/reference.bin", content);
+  std::vector<Comparison> expected;
+  for (int i = 0; i < 12; ++i) {
+    const bool same = i % 3 != 0;
+    scratch.file("f" + std::to_string(i), same ? content : content.substr(1) + "x");
+    expected.push_back(same ? Comparison::same : Comparison::differs);
+  }
+  const auto root = RootFolder::open(scratch.path());
+  const auto top = FolderBelow::reach(root, "");
+  const auto d = FolderBelow::reach(root, "d");
+  const auto reference = FileBelow::reach(d, "reference.bin").identity();
+  std::vector<FileBelow> files;
+  for (int i = 0; i < 12; ++i) files.push_back(FileBelow::reach(top, "f" + std::to_string(i)));
+  std::vector<const FileBelow*> pointers;
+  for (const auto& file : files) pointers.push_back(&file);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the reference and two more files.
+    rlim_t limit = 0;
+    for (int free = 0; free < 3; ++limit) {
+      if (::fcntl(static_cast<int>(limit), F_GETFD) < 0) ++free;
+    }
+    const struct rlimit few = {limit, limit};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    const auto compared = FileBelow::compare_with(d, "reference.bin", reference, pointers);
+    ::_exit(compared.ok() && *compared == expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "files left out or misjudged";
+}
+
+// remove() takes the file to a private name, checks it there, and only then deletes it: a
+// file saved over the name after the last check (renamed onto it, as editors save) is put
+// back, replacing nothing.
+TEST(FileBelow, RemoveDeletesOnlyTheFileItCheckedAndLeavesNoPrivateName) {
+  ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "d";
+  const fs::path path = scratch.file("d/f.txt", "scanned");
+  const auto save_over = [&](const std::string& content) {
+    testing::write_text_file(path.string() + ".new", content);
+    fs::rename(path.string() + ".new", path);
+  };
+  struct Unhook {
+    ~Unhook() { removal_step_hook = nullptr; }
+  } unhook;
+  std::vector<RemovalStep> seen;
+  const auto at = [&](std::function<void(RemovalStep)> change) {
+    seen.clear();
+    removal_step_hook = [&seen, change](RemovalStep step, int, const fs::path&) {
+      seen.push_back(step);
+      change(step);
+    };
+  };
+
+  at([](RemovalStep) {});
+  EXPECT_TRUE(FileBelow::reach(scratch.path(), "d/f.txt").remove().ok());
+  EXPECT_EQ(seen, (std::vector{RemovalStep::checked, RemovalStep::taken}));
+  EXPECT_EQ(entries_in(folder), 0u);
+
+  testing::write_text_file(path, "scanned");
+  auto reached = FileBelow::reach(scratch.path(), "d/f.txt");
+  at([&](RemovalStep step) {
+    if (step == RemovalStep::checked) save_over("saved");
+  });
+  EXPECT_EQ(reached.remove().kind(), FileErrorKind::changed);
+  EXPECT_EQ(read_text_file(path), "saved");
+  EXPECT_EQ(entries_in(folder), 1u);
+
+  // Its name taken once more before it could go back: it stays under a free one.
+  fs::remove(path);
+  testing::write_text_file(path, "scanned");
+  reached = FileBelow::reach(scratch.path(), "d/f.txt");
+  at([&](RemovalStep step) {
+    if (step == RemovalStep::checked) save_over("saved");
+    if (step == RemovalStep::taken) testing::write_text_file(path, "saved again");
+  });
+  const auto kept = reached.remove();
+  EXPECT_EQ(kept.kind(), FileErrorKind::other);
+  EXPECT_EQ(kept.error(),
+            "The file changed since it was found; the file found in its place is kept as "
+            "\"f (2).txt\"");
+  EXPECT_EQ(read_text_file(path), "saved again");
+  EXPECT_EQ(read_text_file(folder / "f (2).txt"), "saved");
+  EXPECT_EQ(entries_in(folder), 2u);
+}
+
 // Folders one below the other past the length the system takes in one path.
 TEST(FileBelow, ReachesAndRemovesAFileBelowAPathLongerThanTheSystemTakes) {
   ScratchFolder scratch;

@@ -11,8 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
+#include <thread>
 #include <utility>
 
+#include "platform/free_name.hpp"
+#include "platform/open_file_limit.hpp"
+#include "platform/path_text.hpp"
 #include "platform/linux/file_copy.hpp"
 #include "platform/linux/folder_by_names.hpp"
 #include "platform/linux/os_file_outcome.hpp"
@@ -116,6 +121,12 @@ FolderBelow FolderBelow::reach(const RootFolder& root, const fs::path& relative)
   return folder;
 }
 
+FolderBelow FolderBelow::unreached(FileOutcome status) {
+  FolderBelow folder;
+  folder.status_ = std::move(status);
+  return folder;
+}
+
 Result<FolderIdentity> FolderBelow::identity() const {
   if (!status_.ok()) return Failure{status_.error()};
   struct stat info {};
@@ -208,10 +219,65 @@ FileOutcome FileBelow::after_failed_step(int error_number) const {
   return os_file_outcome(error_number);
 }
 
+namespace {
+
+// A name of the removal's own: no one else makes or looks for it.
+fs::path private_name() {
+  thread_local std::mt19937_64 numbers{std::random_device{}()};
+  char text[40];
+  std::snprintf(text, sizeof text, ".pairloom-removal-%016llx",
+                static_cast<unsigned long long>(numbers()));
+  return text;
+}
+
+}  // namespace
+
 FileOutcome FileBelow::remove() const {
   if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
-  if (::unlinkat(folder(), name_.c_str(), 0) != 0) return absent_or_failure(errno);
-  return {};
+  if (removal_step_hook) removal_step_hook(RemovalStep::checked, folder(), name_);
+  fs::path aside;
+  for (int tries = 0;; ++tries) {
+    aside = private_name();
+    if (::renameat2(folder(), name_.c_str(), folder(), aside.c_str(), RENAME_NOREPLACE) == 0) break;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+      // A file system that cannot rename without replacing: the check above stands.
+      if (::unlinkat(folder(), name_.c_str(), 0) != 0) return absent_or_failure(errno);
+      return {};
+    }
+    if (error != EEXIST || tries == 8) return absent_or_failure(error);
+  }
+  if (removal_step_hook) removal_step_hook(RemovalStep::taken, folder(), aside);
+
+  struct stat info {};
+  // Gone from its private name too: nothing is left to remove or put back.
+  if (::fstatat(folder(), aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return absent_or_failure(errno);
+  }
+  if (S_ISREG(info.st_mode) && identity_of(info) == identity_) {
+    if (::unlinkat(folder(), aside.c_str(), 0) == 0) return {};
+    const int error = errno;
+    (void)::renameat2(folder(), aside.c_str(), folder(), name_.c_str(), RENAME_NOREPLACE);
+    return os_file_outcome(error);
+  }
+  // Another file took the name after the check: it goes back, replacing nothing.
+  fs::path kept;
+  struct stat here {};
+  FolderIdentity folder_identity;
+  if (::fstat(folder(), &here) == 0) {
+    folder_identity = {static_cast<std::uint64_t>(here.st_dev), static_cast<std::uint64_t>(here.st_ino)};
+  }
+  const auto back = names_->with_first_free_name(folder_identity, name_, [&](const fs::path& candidate) -> FileOutcome {
+    if (::renameat2(folder(), aside.c_str(), folder(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
+      return os_file_outcome(errno);
+    }
+    kept = candidate;
+    return {};
+  });
+  if (kept == name_) return replaced();
+  return FileOutcome(FileErrorKind::other,
+                     "The file changed since it was found; the file found in its place is kept as \"" +
+                         path_to_text(back.ok() ? kept : aside) + "\"");
 }
 
 namespace {
@@ -222,12 +288,19 @@ struct OpenedFile {
   struct stat info {};
 };
 
-Result<OpenedFile> open_found(int folder, const fs::path& name, const FileIdentity& identity) {
+// `short_of_descriptors`, when given, is set when the file could not be opened for want of
+// a descriptor.
+Result<OpenedFile> open_found(int folder, const fs::path& name, const FileIdentity& identity,
+                              bool* short_of_descriptors = nullptr) {
   OpenedFile opened;
   // O_NONBLOCK: a pipe put in the file's place must not stall the open.
   opened.fd = UniqueFd(
       ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!opened.fd.valid()) return os_failure(errno);
+  if (!opened.fd.valid()) {
+    const int error = errno;
+    if (short_of_descriptors != nullptr) *short_of_descriptors = is_out_of_descriptors(error);
+    return os_failure(error);
+  }
   if (::fstat(opened.fd.get(), &opened.info) != 0) return os_failure(errno);
   if (!S_ISREG(opened.info.st_mode) || identity_of(opened.info) != identity) {
     return Failure{replaced().error()};
@@ -293,15 +366,27 @@ Result<std::vector<FileBelow::Comparison>> FileBelow::compare_with(
     std::span<const FileBelow* const> files) {
   if (!folder.status_.ok()) return Failure{folder.status_.error()};
   if (holds_nul(name)) return os_failure(EINVAL);
-  auto reference = open_found(folder.folder_->descriptor(), name, identity);
-  if (!reference) return Failure{std::move(reference).take_error()};
+  // The reference is opened while nothing else of this call is: one that waits for a
+  // descriptor holds none.
+  std::optional<OpenedFile> reference;
+  const auto open_reference = [&]() -> Result<void> {
+    for (unsigned tries = 0;; ++tries) {
+      bool short_of_descriptors = false;
+      auto opened = open_found(folder.folder_->descriptor(), name, identity, &short_of_descriptors);
+      if (opened) {
+        reference.emplace(std::move(*opened));
+        return {};
+      }
+      if (!short_of_descriptors || tries == kMostDescriptorWaits) {
+        return Failure{std::move(opened).take_error()};
+      }
+      std::this_thread::sleep_for(descriptor_wait(tries));
+    }
+  };
+  if (auto opened = open_reference(); !opened) return Failure{opened.error()};
 
   std::vector<Comparison> results(files.size(), Comparison::not_compared);
-  struct Open {
-    std::size_t index;
-    UniqueFd fd;
-  };
-  std::vector<Open> reading;
+  std::vector<std::size_t> to_read;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileBelow& file = *files[i];
     if (!file.status_.ok()) continue;
@@ -309,13 +394,11 @@ Result<std::vector<FileBelow::Comparison>> FileBelow::compare_with(
       results[i] = Comparison::differs;
       continue;
     }
-    auto opened = open_found(file.folder(), file.name_, file.identity_);
-    if (!opened) continue;
     if (file.identity_.device == identity.device && file.identity_.inode == identity.inode) {
-      results[i] = Comparison::one_file;
+      if (file.check_unchanged().ok()) results[i] = Comparison::one_file;
       continue;
     }
-    reading.push_back({i, std::move(opened->fd)});
+    to_read.push_back(i);
   }
 
   // Exactly the size all were found with: a file that changes after this read no longer
@@ -326,22 +409,53 @@ Result<std::vector<FileBelow::Comparison>> FileBelow::compare_with(
   thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(2 * kChunk);
   char* const theirs = buffer.get();
   char* const mine = buffer.get() + kChunk;
-  for (std::uint64_t left = identity.size; left > 0 && !reading.empty();) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
-    const ssize_t got = read_full(reference->fd.get(), theirs, want);
-    if (got < 0) return os_failure(errno);
-    // Shorter than found: cut since it was found.
-    if (static_cast<std::size_t>(got) != want) return Failure{replaced().error()};
-    std::erase_if(reading, [&](const Open& file) {
-      const ssize_t read = read_full(file.fd.get(), mine, want);
-      if (read < 0 || static_cast<std::size_t>(read) != want) return true;
-      if (std::memcmp(theirs, mine, want) == 0) return false;
-      results[file.index] = Comparison::differs;
-      return true;
-    });
-    left -= want;
+  struct Open {
+    std::size_t index;
+    UniqueFd fd;
+  };
+  std::vector<Open> reading;
+  // The files are read side by side, as many at once as there are descriptors for: short
+  // of them, those open are read, let go, and the rest follow in another pass.
+  unsigned waits = 0;
+  for (std::size_t next = 0; next < to_read.size();) {
+    if (!reference) {
+      if (auto opened = open_reference(); !opened) return Failure{opened.error()};
+    } else if (::lseek(reference->fd.get(), 0, SEEK_SET) != 0) {
+      return os_failure(errno);
+    }
+    reading.clear();
+    for (; next < to_read.size(); ++next) {
+      const FileBelow& file = *files[to_read[next]];
+      bool short_of_descriptors = false;
+      auto opened = open_found(file.folder(), file.name_, file.identity_, &short_of_descriptors);
+      if (short_of_descriptors) break;
+      if (opened) reading.push_back({to_read[next], std::move(opened->fd)});
+    }
+    if (reading.empty() && next < to_read.size()) {
+      // Not even one more: the reference gives its own back while this waits.
+      if (waits == kMostDescriptorWaits) return os_failure(EMFILE);
+      reference.reset();
+      std::this_thread::sleep_for(descriptor_wait(waits++));
+      continue;
+    }
+    waits = 0;
+    for (std::uint64_t left = identity.size; left > 0 && !reading.empty();) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+      const ssize_t got = read_full(reference->fd.get(), theirs, want);
+      if (got < 0) return os_failure(errno);
+      // Shorter than found: cut since it was found.
+      if (static_cast<std::size_t>(got) != want) return Failure{replaced().error()};
+      std::erase_if(reading, [&](const Open& file) {
+        const ssize_t read = read_full(file.fd.get(), mine, want);
+        if (read < 0 || static_cast<std::size_t>(read) != want) return true;
+        if (std::memcmp(theirs, mine, want) == 0) return false;
+        results[file.index] = Comparison::differs;
+        return true;
+      });
+      left -= want;
+    }
+    for (const Open& file : reading) results[file.index] = Comparison::same;
   }
-  for (const Open& file : reading) results[file.index] = Comparison::same;
   return results;
 }
 

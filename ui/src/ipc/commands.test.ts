@@ -37,14 +37,14 @@ const requests: [string, () => Promise<unknown>, string, Record<string, unknown>
     "handleDuplicates (compact selection)",
     () =>
       commands.handleDuplicates(
-        { selection: { fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] } },
+        { selection: { generation: 3, fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] } },
         "delete",
         null,
         ["Images"],
       ),
     "handle_duplicates",
     {
-      selection: { fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] },
+      selection: { generation: 3, fileTypes: ["Images"], except: ["/a/y"], plus: ["/a/x"] },
       action: "delete",
       destDir: null,
       fileTypes: ["Images"],

@@ -147,9 +147,12 @@ export interface GroupKey {
 
 /**
  * Every path but those of the first file of each group that passes `fileTypes` (the paths of
- * get_all_duplicates), less `except`, plus `plus`: the host expands it.
+ * get_all_duplicates), less `except`, plus `plus`: the host expands it, over the results
+ * of the scan `generation` only.
  */
 export interface CompactSelection {
+  /** The scan whose results the selection was made for, as its pages carry it. */
+  generation: number;
   fileTypes: FileTypeFilter;
   /** When given, of these groups alone. */
   groups?: readonly GroupKey[];

@@ -234,6 +234,7 @@ describe("drawing only what is in view", () => {
     await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
     expect(scan.argsOf("handle_duplicates")).toMatchObject({
       selection: {
+        generation: 1,
         fileTypes: ["all"],
         groups: [
           { hashOrName: "huge", fileSize: 1024 },
@@ -334,7 +335,7 @@ describe("the selection", () => {
     expect(screen.getByRole("alertdialog")).toHaveTextContent("delete 3 files");
     await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
     expect(scan.argsOf("handle_duplicates")).toEqual({
-      selection: { fileTypes: ["all"], except: ["/data/a/copy2.jpg"], plus: ["/data/a/copy1.jpg"] },
+      selection: { generation: 1, fileTypes: ["all"], except: ["/data/a/copy2.jpg"], plus: ["/data/a/copy1.jpg"] },
       action: "delete",
       destDir: null,
       fileTypes: ["all"],
@@ -444,7 +445,7 @@ describe("removing the selected files", () => {
     expect(removeButton()).toHaveTextContent("Processing...");
     expect(removeButton()).toBeDisabled();
     expect(await scan.reply("handle_duplicates", summaryOf(1))).toEqual({
-      selection: { fileTypes: ["all"], except: [], plus: [] },
+      selection: { generation: 1, fileTypes: ["all"], except: [], plus: [] },
       action: "trash",
       destDir: null,
       fileTypes: ["all"],
@@ -482,7 +483,7 @@ describe("removing the selected files", () => {
     await scan.reply("dialog.open", "/backup");
     expect(screen.getByRole("dialog", { name: "Moving to Folder..." })).toBeInTheDocument();
     expect(await scan.reply("handle_duplicates", summaryOf(0))).toEqual({
-      selection: { fileTypes: ["all"], except: [], plus: [] },
+      selection: { generation: 1, fileTypes: ["all"], except: [], plus: [] },
       action: "move",
       destDir: "/backup",
       fileTypes: ["all"],
@@ -522,7 +523,7 @@ describe("removing the selected files", () => {
     expect(screen.queryByRole("alertdialog")).not.toBeInTheDocument();
     expect(screen.getByRole("dialog", { name: "Permanently Deleting..." })).toBeInTheDocument();
     expect(scan.argsOf("handle_duplicates")).toEqual({
-      selection: { fileTypes: ["all"], except: [], plus: ["/data/a/copy1.jpg"] },
+      selection: { generation: 1, fileTypes: ["all"], except: [], plus: ["/data/a/copy1.jpg"] },
       action: "delete",
       destDir: null,
       fileTypes: ["all"],

@@ -68,7 +68,7 @@ describe("SelectionMap", () => {
 
   it.each([
     ["a set of paths", () => SelectionMap.of(paths.slice(0, 300)), paths.slice(0, 300)],
-    ["every copy", () => SelectionMap.everyCopy(["all"], copies.length), copies],
+    ["every copy", () => SelectionMap.everyCopy(["all"], copies.length, 1), copies],
     ["every copy of a page", () => SelectionMap.copiesOfGroups(groups), copies],
     // The page holds the first file of each group only: the host expands the groups.
     [
@@ -123,14 +123,23 @@ describe("SelectionMap", () => {
   });
 
   it("carries every copy as the filter and the paths changed since, never as the paths", () => {
-    const selection = SelectionMap.everyCopy(["Images"], 1_000_000).with([
+    const selection = SelectionMap.everyCopy(["Images"], 1_000_000, 7).with([
       ["/p/1", false, true],
       ["/p/0", true, false],
       ["/p/2", false, true],
       ["/p/2", true, true],
     ]);
     expect(selection.count).toBe(1_000_000);
-    expect(selection.files()).toEqual({ selection: { fileTypes: ["Images"], except: ["/p/1"], plus: ["/p/0"] } });
+    expect(selection.files()).toEqual({
+      selection: { generation: 7, fileTypes: ["Images"], except: ["/p/1"], plus: ["/p/0"] },
+    });
+  });
+
+  // The host expands the compact form only over the results it was made for.
+  it("names the scan whose results the compact form was made for", () => {
+    const fetchedInPart = groups.map((group) => ({ ...group, files: group.files.slice(0, 1), generation: 5 }));
+    const files = SelectionMap.copiesOfGroups(fetchedInPart).files();
+    expect("selection" in files && files.selection.generation).toBe(5);
   });
 
   it("takes every name of a page's copies and none of the names of each group's first file", () => {

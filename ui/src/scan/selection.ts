@@ -29,6 +29,8 @@ export class SelectionMap {
     private readonly overlay: ReadonlyMap<string, boolean>,
     /** Number of selected paths. */
     readonly count: number,
+    /** The scan whose results every copy of the filter was counted in. */
+    private readonly generation = 0,
   ) {}
 
   static readonly empty = new SelectionMap(new Set(), null, null, new Map(), 0);
@@ -39,9 +41,12 @@ export class SelectionMap {
     return new SelectionMap(base, null, null, new Map(), base.size);
   }
 
-  /** Every copy of the groups that pass `filter`: `copies` paths, as the host counted them. */
-  static everyCopy(filter: FileTypeFilter, copies: number): SelectionMap {
-    return new SelectionMap(new Set(), filter, null, new Map(), copies);
+  /**
+   * Every copy of the groups that pass `filter`: `copies` paths, as the host counted them in
+   * the results of the scan `generation`.
+   */
+  static everyCopy(filter: FileTypeFilter, copies: number, generation: number): SelectionMap {
+    return new SelectionMap(new Set(), filter, null, new Map(), copies, generation);
   }
 
   /** Every copy of the given groups, the groups on screen. */
@@ -69,20 +74,22 @@ export class SelectionMap {
     if (!this.copiesOnly() && overlay.size > Math.max(minimumOverlay, Math.sqrt(this.base.size))) {
       return new SelectionMap(fold(this.base, overlay), null, null, new Map(), count);
     }
-    return new SelectionMap(this.base, this.everyCopyOf, this.copiesOf, overlay, count);
+    return new SelectionMap(this.base, this.everyCopyOf, this.copiesOf, overlay, count, this.generation);
   }
 
   /** The selection as an action on the host takes it, in the form the map holds. */
   files(): SelectedFiles {
     const { everyCopyOf, copiesOf } = this;
-    if (everyCopyOf !== null) return { selection: { fileTypes: everyCopyOf, ...this.changes() } };
+    if (everyCopyOf !== null) {
+      return { selection: { generation: this.generation, fileTypes: everyCopyOf, ...this.changes() } };
+    }
     if (copiesOf === null) return { paths: this.selectedPaths() };
     if (copiesOf.every((group) => group.files.length === group.fileCount)) {
       return { paths: this.selectedCopies(copiesOf) };
     }
     // The groups on screen passed the filter they were fetched with: they are named alone.
     const groups = copiesOf.map((group) => ({ hashOrName: group.hash_or_name, fileSize: group.file_size }));
-    return { selection: { fileTypes: ["all"], groups, ...this.changes() } };
+    return { selection: { generation: copiesOf[0].generation, fileTypes: ["all"], groups, ...this.changes() } };
   }
 
   /** The overlay as the compact form carries it. */

@@ -98,6 +98,8 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   /** The latest page asked for with Next or Previous: an earlier one arriving later is dropped. */
   const pageRequest = useRef(0);
   const typeFilterRef = useRef<FileTypeFilter>(typeFilter);
+  /** The scan whose results the page shows: a selection of every copy is made for them. */
+  const shownGenerationRef = useRef(0);
 
   // A target chosen outside the view wins whenever the view is opened on it.
   const [adopted, setAdopted] = useState({ isOpen, initialPath });
@@ -127,6 +129,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   /** Shows a page that has come, with its preselection, or the error of one that failed. */
   const showPage = useCallback((reply: PromiseSettledResult<PageGroup[]>) => {
     if (reply.status === "fulfilled") {
+      shownGenerationRef.current = reply.value[0]?.generation ?? shownGenerationRef.current;
       setPageGroups(reply.value);
       setSelection(preselection(reply.value));
       setPageError("");
@@ -141,6 +144,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     try {
       const groups = await fetchPage(page, typeFilterRef.current);
       if (!isCurrent()) return;
+      shownGenerationRef.current = groups[0]?.generation ?? shownGenerationRef.current;
       setPageGroups(groups);
       setSelection(preselection(groups));
       setPageError("");
@@ -152,7 +156,8 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
 
   const selectAllDuplicates = useCallback(async (filter: FileTypeFilter) => {
     try {
-      setSelection(SelectionMap.everyCopy(filter, await countDuplicates(filter)));
+      const copies = await countDuplicates(filter);
+      setSelection(SelectionMap.everyCopy(filter, copies, shownGenerationRef.current));
     } catch (error) {
       console.error("Failed to fetch all duplicates:", error);
     }
@@ -193,7 +198,9 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
       applySummary(next);
       goToPageNumber(page);
       showPage(groups);
-      if (copiesReply.status === "fulfilled") setSelection(SelectionMap.everyCopy(filter, copiesReply.value));
+      if (copiesReply.status === "fulfilled") {
+        setSelection(SelectionMap.everyCopy(filter, copiesReply.value, shownGenerationRef.current));
+      }
       else console.error("Failed to fetch all duplicates:", copiesReply.reason);
     },
     [applySummary, goToPageNumber, showPage],

@@ -517,7 +517,7 @@ std::vector<std::string> folders_of(const Selection& selection, const Unit& unit
 
 // Runs handle_unit for every unit, on the work pool. The units go in batches whose folders
 // stay few enough to be held open together.
-void handle_all(Selection& selection, const DuplicateRequest& request) {
+void handle_all(Selection& selection, const DuplicateRequest& request, ActionCounts* counts) {
   const Action action = action_of(request.action);
   for (auto& target : selection.targets) {
     if (!target.reason.empty()) continue;
@@ -546,6 +546,7 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
     engine::run_in_parts(std::min(last - first, engine::pool_concurrency()), [&](std::size_t) {
       for (std::size_t i = next++; i < last; i = next++) {
         handle_unit(selection, opened, action, request, units[i]);
+        if (counts) counts->done.fetch_add(units[i].targets.size(), std::memory_order_relaxed);
       }
     });
     first = last;
@@ -599,7 +600,8 @@ void prune_groups(engine::ScanResults& results, const Selection& selection) {
 
 }  // namespace
 
-Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request) {
+Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request,
+                                            ActionCounts* counts) {
   std::lock_guard one_at_a_time(state.actions_mutex);
   // The request's list is the only text of the paths it names: the index and the targets
   // name them by number.
@@ -611,7 +613,12 @@ Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, Duplica
     selection = collect_selected(*state.results, request, requested);
   }
 
-  handle_all(selection, request);
+  if (counts) {
+    counts->total.store(selection.targets.size());
+    counts->counted.store(true);
+  }
+  handle_all(selection, request, counts);
+  if (counts) counts->done.store(selection.targets.size());
 
   HandledDuplicates reply;
   {

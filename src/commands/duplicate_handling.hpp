@@ -2,6 +2,8 @@
 // the result store in line with the disk.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +60,15 @@ struct DuplicateRequest {
   std::optional<EveryDuplicate> every_duplicate;
 };
 
+// How far an action is, for its progress reports: `total` is the number of selected files
+// and `done` how many of them are settled (handled or failed). Both are set before any file
+// is touched, and then `counted` turns true; `done` is `total` once the action returns.
+struct ActionCounts {
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+  std::atomic<bool> counted{false};
+};
+
 // Actions run one at a time (see ScannerState::actions_mutex). The store's lock is held
 // twice, for the in-memory work only; the file operations run between, in parallel on the
 // work pool.
@@ -76,6 +87,9 @@ struct DuplicateRequest {
 // file was handled (or, for delete and trash, was already gone from the folder the scan
 // walked); every other selected path is named in failedPaths and failures, whatever the
 // store holds by then.
-Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request);
+//
+// `counts`, when given, follow the action as it goes.
+Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request,
+                                            ActionCounts* counts = nullptr);
 
 }  // namespace pairloom

@@ -76,8 +76,8 @@ export function installScanHost() {
       await act(async () => host.fail(request.id, error));
       return request.args;
     },
-    async emit(event: "scan_progress" | "scan_complete") {
-      await act(async () => host.emit(event));
+    async emit(event: "scan_progress" | "scan_complete" | "action_progress", payload?: unknown) {
+      await act(async () => host.emit(event, payload));
     },
   };
 }

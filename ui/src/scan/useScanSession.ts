@@ -11,7 +11,9 @@ import {
   getScanPageHead,
   getScanSummary,
   listen,
+  onScanProgress,
   type DiskInfo,
+  type ActionProgress,
   type DuplicateAction,
   type PageGroup,
   type FileFailure,
@@ -24,6 +26,7 @@ import { errorText } from "./errorText";
 import { allFilesFilter } from "./fileTypes";
 import { readScanExclusions } from "../preferences/exclusions";
 import { SelectionMap } from "./selection";
+import { useScanProgress } from "./useScanProgress";
 
 export const resultsPageSize = 50;
 
@@ -45,6 +48,8 @@ export interface ActionProgressState {
   message: string;
   /** After a partial action: every file left where it was, in the order of the request. */
   failures?: readonly FileFailure[];
+  /** While it runs, once the host has told: how many of how many files are done. */
+  counts?: ActionProgress;
 }
 
 export const closedProgress: ActionProgressState = { isOpen: false, status: "idle", message: "" };
@@ -91,6 +96,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   const [propertiesPath, setPropertiesPath] = useState<string | null>(null);
   const [pageError, setPageError] = useState("");
   const [actionProgress, setActionProgress] = useState(closedProgress);
+  const scanProgress = useScanProgress(isScanning);
 
   const currentPageRef = useRef(1);
   const typeFilterRef = useRef<FileTypeFilter>(typeFilter);
@@ -260,7 +266,12 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
         (stop) => (mounted ? stops.push(stop) : stop()),
         (error: unknown) => console.error("Failed to listen for scan events:", error),
       );
-    void keep(listen("scan_progress", () => void onProgress()));
+    // Reports of counts alone come every quarter second: only merged groups are worth a reload.
+    void keep(
+      onScanProgress((progress) => {
+        if (progress?.groupsChanged !== false) void onProgress();
+      }),
+    );
     void keep(listen("scan_complete", () => void onComplete()));
     return () => {
       mounted = false;
@@ -322,6 +333,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     scanMode,
     setScanMode,
     isScanning,
+    scanProgress,
     summary,
     applySummary,
     pageGroups,

@@ -128,11 +128,10 @@ class ScanThread {
   // (from a ticker, whatever the scan is busy with), after merged batches as the 250 ms
   // rule allows, and with the final counts just before scan_complete.
   void run(const ScanClock& clock) {
+    report(false);
+    std::optional<ProgressTicker> ticker(std::in_place, kReportPeriod, [this] { report(false); });
     // The pool's threads start while the walk runs, not when the first bucket waits.
     warm_up_pool();
-    report(false);
-    std::optional<ProgressTicker> ticker;
-    ticker.emplace(kReportPeriod, [this] { report(false); });
     std::optional<ScannedFiles> gathered =
         gather_files(request_.arguments, stop_, counters_->files_found);
     if (!gathered) return;

@@ -15,8 +15,9 @@
 // with the final counts just before scan_complete. Only those after merged batches say that
 // groups changed.
 //
-// Stopping: a cancel request seen during the walk ends the thread with no event; one seen
-// when a batch arrives drops that batch and goes on with step 4. A scan whose generation is
+// Stopping: a cancel request seen during the walk ends the thread with no further event;
+// one seen when a batch arrives drops that batch and goes on with step 4, reporting no more
+// counts. A scan whose generation is
 // no longer the store's (a newer scan has started) stops at its next check, wherever it
 // is, and nothing of it reaches the store or the page after the newer scan began.
 #pragma once

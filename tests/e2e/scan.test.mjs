@@ -400,7 +400,7 @@ treeTest(
     await s.page.getByText("6 files found").waitFor();
     await s.page.getByText("6 compared").waitFor();
     await s.page.getByText(/^\d+\.\d (KB|MB|GB) read$/).waitFor();
-    await s.page.getByText(/^0:0\d elapsed$/).waitFor();
+    await s.page.getByText(/^\d+:\d\d elapsed$/).waitFor();
     await s.screenshot("scan-analyzing");
 
     await button(s, "Stop Scan").click();

@@ -630,7 +630,7 @@ std::vector<std::string> folders_of(const Selection& selection, const Unit& unit
 
 // Runs handle_unit for every unit, on the work pool. The units go in batches whose folders
 // stay few enough to be held open together.
-void handle_all(Selection& selection, const DuplicateRequest& request) {
+void handle_all(Selection& selection, const DuplicateRequest& request, ActionCounts* counts) {
   const Action action = action_of(request.action);
   for (auto& target : selection.targets) {
     if (!target.reason.empty()) continue;
@@ -662,6 +662,7 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
     engine::run_in_parts(std::min(last - first, engine::pool_concurrency()), [&](std::size_t) {
       for (std::size_t i = next++; i < last; i = next++) {
         handle_unit(selection, opened, action, request, units[i]);
+        if (counts) counts->done.fetch_add(units[i].targets.size(), std::memory_order_relaxed);
       }
     });
     first = last;
@@ -672,7 +673,8 @@ void handle_all(Selection& selection, const DuplicateRequest& request) {
 // only where its file's first name went, so a file that stayed keeps every name. After a
 // move the file is at its destination: its other names in the scanned folder are removed
 // then, as a delete removes them, and stay if the move failed.
-void handle_later_names(Selection& selection, const DuplicateRequest& request) {
+void handle_later_names(Selection& selection, const DuplicateRequest& request,
+                        ActionCounts* counts) {
   if (selection.later_names.empty()) return;
   for (const auto& [later, first] : std::exchange(selection.later_names, {})) {
     Target& target = selection.targets[later];
@@ -680,9 +682,9 @@ void handle_later_names(Selection& selection, const DuplicateRequest& request) {
     const Target& lead = selection.targets[first];
     if (target.reason.empty() && !lead.gone) target.reason.told(lead.reason.text());
   }
-  if (action_of(request.action) != Action::move) return handle_all(selection, request);
+  if (action_of(request.action) != Action::move) return handle_all(selection, request, counts);
   const DuplicateRequest unlink{{}, "delete", std::nullopt, request.file_types, std::nullopt};
-  handle_all(selection, unlink);
+  handle_all(selection, unlink, counts);
 }
 
 // Drops the entries `went` names, recomputes the wasted sizes and drops the groups left with
@@ -732,7 +734,8 @@ void prune_groups(engine::ScanResults& results, const Selection& selection) {
 
 }  // namespace
 
-Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request) {
+Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request,
+                                            ActionCounts* counts) {
   std::lock_guard one_at_a_time(state.actions_mutex);
   // The request's list is the only text of the paths it names: the index and the targets
   // name them by number.
@@ -748,8 +751,13 @@ Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, Duplica
     selection = collect_selected(*state.results, request, requested);
   }
 
-  handle_all(selection, request);
-  handle_later_names(selection, request);
+  if (counts) {
+    counts->total.store(selection.targets.size());
+    counts->counted.store(true);
+  }
+  handle_all(selection, request, counts);
+  handle_later_names(selection, request, counts);
+  if (counts) counts->done.store(selection.targets.size());
 
   HandledDuplicates reply;
   {

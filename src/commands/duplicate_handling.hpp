@@ -2,6 +2,7 @@
 // the result store in line with the disk.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +65,15 @@ struct DuplicateRequest {
   std::optional<EveryDuplicate> every_duplicate;
 };
 
+// How far an action is, for its progress reports: `total` is the number of selected files
+// and `done` how many of them are settled (handled or failed). Both are set before any file
+// is touched, and then `counted` turns true; `done` is `total` once the action returns.
+struct ActionCounts {
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+  std::atomic<bool> counted{false};
+};
+
 // Actions run one at a time (see ScannerState::actions_mutex). The store's lock is held
 // twice, for the in-memory work only; the file operations run between, in parallel on the
 // work pool.
@@ -86,6 +96,9 @@ struct DuplicateRequest {
 // walked); every other selected path is named in failedPaths and failures, whatever the
 // store holds by then. One whose bytes were found to differ from the copy that stays leaves
 // its group too: it is no copy of it.
-Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request);
+//
+// `counts`, when given, follow the action as it goes.
+Result<HandledDuplicates> handle_duplicates(engine::ScannerState& state, DuplicateRequest request,
+                                            ActionCounts* counts = nullptr);
 
 }  // namespace pairloom

@@ -1,5 +1,9 @@
 // The command bodies of the system services: each decodes its arguments in table order,
 // runs the command and answers the page.
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "commands/argument_reader.hpp"
 #include "commands/command_bodies.hpp"
 #include "commands/disk_analysis.hpp"
@@ -10,10 +14,29 @@
 #include "commands/junk_files.hpp"
 #include "commands/reply_encoding.hpp"
 #include "commands/selection_argument.hpp"
+#include "engine/progress_ticker.hpp"
 #include "platform/free_memory.hpp"
 #include "platform/process_arguments.hpp"
 
 namespace pairloom {
+namespace {
+
+// How often a running action tells the page how far it is.
+constexpr std::chrono::milliseconds kActionReportPeriod{250};
+
+// action_progress: {done, total}, once the action knows its selection.
+void report_action(shell::Application& app, const ActionCounts& counts) {
+  if (!counts.counted.load()) return;
+  std::string payload = "{\"done\":";
+  payload += std::to_string(counts.done.load(std::memory_order_relaxed));
+  payload += ",\"total\":";
+  payload += std::to_string(counts.total.load());
+  payload += '}';
+  // The page learns nothing more from a failed emit; the action goes on regardless.
+  (void)app.emit("action_progress", payload);
+}
+
+}  // namespace
 
 void run_get_disks(shell::Invocation& invocation) {
   const auto sources =
@@ -80,7 +103,13 @@ void run_handle_duplicates(shell::Invocation& invocation) {
   // its files are handled.
   invocation.body = shell::InvokeBody{};
   {
-    auto summary = handle_duplicates(**state, std::move(request));
+    ActionCounts counts;
+    std::optional<engine::ProgressTicker> ticker(
+        std::in_place, kActionReportPeriod, [&] { report_action(*invocation.app, counts); });
+    auto summary = handle_duplicates(**state, std::move(request), &counts);
+    ticker.reset();
+    // The last report, all done, comes before the reply.
+    report_action(*invocation.app, counts);
     if (!summary) {
       invocation.responder.reject(summary.error());
     } else {

@@ -283,8 +283,9 @@ struct Unit {
 class Confirmation {
  public:
   Confirmation(std::vector<SizeBucket> buckets, bool fast, const ScanStopToken& stop,
-               JobOutcome* outcome = nullptr)
-      : buckets_(std::move(buckets)), fast_(fast), stop_(stop), outcome_(outcome) {
+               JobOutcome* outcome = nullptr, ScanCounters* counters = nullptr)
+      : buckets_(std::move(buckets)), fast_(fast), stop_(stop), outcome_(outcome),
+        counters_(counters) {
     order_.reserve(buckets_.size());
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
       order_.emplace_back(estimated_cost(buckets_[i], fast_), i);
@@ -315,12 +316,41 @@ class Confirmation {
       } else {
         read(*unit, buffer->span(), opened, folders);
       }
+      count(*unit);
       waits_.end_task();
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
   }
 
  private:
+  // Adds what a unit did to the scan's counters, once per unit rather than per file. A file
+  // counts when its first part was read; the bytes are those the unit was to read, less the
+  // segments of a pair found to differ, which were left unread or only read in part. Runs
+  // before the pass can end, while the pass is as the unit found it.
+  void count(const Unit& unit) const {
+    if (counters_ == nullptr) return;
+    const BucketWork& work = *unit.work;
+    const std::uint64_t size = work.bucket.size;
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+    if (unit.segments) {
+      for (std::size_t i = unit.first; i < unit.first + unit.count; ++i) {
+        const Segment& segment = work.segments[i];
+        if (segment.from == 0) files += 2;
+        if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
+          bytes += 2 * (segment.to - segment.from);
+        }
+      }
+    } else if (fast_ || work.offset < size) {
+      if (work.offset == 0) files = unit.count;
+      const std::uint64_t each =
+          fast_ ? std::min(size, kFastPrefixBytes) : std::min(size - work.offset, kDeepChunkBytes);
+      bytes = saturating_multiply(unit.count, each);
+    }
+    counters_->files_compared.fetch_add(files, std::memory_order_relaxed);
+    counters_->bytes_read.fetch_add(bytes, std::memory_order_relaxed);
+  }
+
   // The next unit; nothing when all is done or the scan stopped. Waits while other
   // workers still read the passes that decide what comes next.
   std::optional<Unit> take() {
@@ -758,6 +788,7 @@ class Confirmation {
   // The workers at work, for telling when waiting for a descriptor is in vain.
   platform::DescriptorWaits waits_;
   std::atomic<bool> starved_ = false;
+  ScanCounters* const counters_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -898,10 +929,12 @@ void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStop
 }
 
 void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                              ScanStopToken stop, std::shared_ptr<JobOutcome> outcome) {
+                              ScanStopToken stop, std::shared_ptr<JobOutcome> outcome,
+                              std::shared_ptr<ScanCounters> counters) {
   const std::size_t parts = buckets.empty() ? 0 : pool_concurrency();
   {
-    Confirmation confirmation(std::move(buckets), mode == "fast", stop, outcome.get());
+    Confirmation confirmation(std::move(buckets), mode == "fast", stop, outcome.get(),
+                              counters.get());
     run_in_parts(parts, [&](std::size_t) {
       GroupSender own = sender;
       confirmation.work(own);
@@ -913,11 +946,13 @@ void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> bucket
 }
 
 void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                       ScanStopToken stop, std::shared_ptr<JobOutcome> outcome) {
+                       ScanStopToken stop, std::shared_ptr<JobOutcome> outcome,
+                       std::shared_ptr<ScanCounters> counters) {
   spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode = std::move(mode),
-                  stop = std::move(stop), outcome = std::move(outcome)]() mutable {
+                  stop = std::move(stop), outcome = std::move(outcome),
+                  counters = std::move(counters)]() mutable {
     hash_buckets_in_parallel(std::move(sender), std::move(buckets), std::move(mode),
-                             std::move(stop), std::move(outcome));
+                             std::move(stop), std::move(outcome), std::move(counters));
   });
 }
 

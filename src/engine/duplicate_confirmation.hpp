@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/batch_channel.hpp"
+#include "engine/scan_counters.hpp"
 #include "engine/scan_results.hpp"
 #include "engine/scan_stop.hpp"
 #include "engine/scanned_files.hpp"
@@ -75,12 +76,15 @@ struct JobOutcome {
 // The body of the pool job: confirm_duplicates for every bucket, spread over the pool's
 // threads, each part sending through its own copy of `sender`. Every sender is released
 // as soon as its part is done, which ends the receiver's stream after the last batch.
+// `counters`, when given, learn the files and bytes compared as the work goes.
 void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                              ScanStopToken stop, std::shared_ptr<JobOutcome> outcome = {});
+                              ScanStopToken stop, std::shared_ptr<JobOutcome> outcome = {},
+                              std::shared_ptr<ScanCounters> counters = nullptr);
 
 // Starts hash_buckets_in_parallel as one job on the process-wide work-stealing pool and
 // returns at once; nobody waits for the job.
 void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
-                       ScanStopToken stop, std::shared_ptr<JobOutcome> outcome = {});
+                       ScanStopToken stop, std::shared_ptr<JobOutcome> outcome = {},
+                       std::shared_ptr<ScanCounters> counters = nullptr);
 
 }  // namespace pairloom::engine

@@ -1,8 +1,12 @@
 #include "engine/duplicate_scan.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -11,6 +15,9 @@
 #include "engine/duplicate_confirmation.hpp"
 #include "engine/exclusions.hpp"
 #include "engine/file_category.hpp"
+#include "engine/format_size.hpp"
+#include "engine/progress_ticker.hpp"
+#include "engine/scan_counters.hpp"
 #include "engine/scan_results.hpp"
 #include "engine/scan_stop.hpp"
 #include "engine/work_pool.hpp"
@@ -24,6 +31,27 @@ namespace {
 
 constexpr std::string_view kProgressEvent = "scan_progress";
 constexpr std::string_view kCompleteEvent = "scan_complete";
+// How long the page may go without hearing from a running scan.
+constexpr std::chrono::milliseconds kReportPeriod{250};
+
+// The payload of scan_progress: what the scan has done so far, and whether groups were
+// merged since the page was last told so (it reloads the results only then).
+std::string progress_payload(const ScanCounters& counters, bool groups_changed) {
+  const std::uint64_t bytes = counters.bytes_read.load(std::memory_order_relaxed);
+  std::string payload = "{\"filesFound\":";
+  payload += std::to_string(counters.files_found.load(std::memory_order_relaxed));
+  payload += ",\"filesCompared\":";
+  payload += std::to_string(counters.files_compared.load(std::memory_order_relaxed));
+  payload += ",\"bytesRead\":";
+  payload += std::to_string(bytes);
+  // format_size's text holds digits, a point, a space and letters: nothing to escape.
+  payload += ",\"bytesReadStr\":\"";
+  payload += format_size(bytes);
+  payload += "\",\"groupsChanged\":";
+  payload += groups_changed ? "true" : "false";
+  payload += '}';
+  return payload;
+}
 
 // Text from the system as UTF-8, invalid sequences replaced; `scratch` holds a replaced one.
 std::string_view valid_text(std::string_view bytes, std::string& scratch) {
@@ -58,8 +86,10 @@ std::string_view name_in_folder(std::string_view path) {
 // is converted to text on its own, which gives the text the whole path would give: the
 // separator is never part of an invalid sequence.
 std::optional<ScannedFiles> gather_files(const ScanArguments& arguments, const ScanStopToken& stop,
-                                         std::string& failure) {
+                                         std::string& failure,
+                                         std::atomic<std::uint64_t>& files_found) {
   ScannedFiles files;
+  std::uint64_t found = 0;  // only this thread writes the counter: a plain store serves
   // The folder the walk is in at each depth: an entry at depth d lies in folders[d - 1].
   std::vector<ScannedFiles::Id> folders;
   std::string scratch;
@@ -90,7 +120,9 @@ std::optional<ScannedFiles> gather_files(const ScanArguments& arguments, const S
                                         valid_text(name_in_folder(entry->path), scratch), identity);
       continue;
     }
-    if (!entry->is_file() || entry->length == 0) continue;
+    if (!entry->is_file()) continue;
+    files_found.store(++found, std::memory_order_relaxed);
+    if (entry->length == 0) continue;
     if (!every_type) {
       const std::string extension = file_extension(entry->path).value_or(std::string());
       if (!filter_keeps_category(arguments.fileTypes, category_of_extension(extension))) continue;
@@ -117,11 +149,16 @@ class ScanThread {
         cancel_(std::move(cancel)),
         stop_(cancel_, state_, request_.generation) {}
 
+  // The page hears from the scan at its start, after at most kReportPeriod without a report
+  // (from a ticker, whatever the scan is busy with), after merged batches as the 250 ms
+  // rule allows, and with the final counts just before scan_complete.
   void run(const ScanClock& clock) {
+    report(false);
+    std::optional<ProgressTicker> ticker(std::in_place, kReportPeriod, [this] { report(false); });
     // The pool's threads start while the walk runs, not when the first bucket waits.
     warm_up_pool();
     std::string failure;
-    std::optional<ScannedFiles> gathered = gather_files(request_.arguments, stop_, failure);
+    std::optional<ScannedFiles> gathered = gather_files(request_.arguments, stop_, failure, counters_->files_found);
     if (!gathered) {
       if (!failure.empty()) emit_if_current(kCompleteEvent, error_payload(failure));
       return;
@@ -132,19 +169,22 @@ class ScanThread {
     auto [sender, receiver] = make_batch_channel<Batch>();
     auto outcome = std::make_shared<JobOutcome>();
     start_hashing_job(std::move(sender), keep_multi_file_sizes(std::move(files)),
-                      request_.arguments.mode, stop_, outcome);
+                      request_.arguments.mode, stop_, outcome, counters_);
     ProgressThrottle progress(clock());
 
     while (std::optional<Batch> batch = receiver.receive()) {
       if (cancel_->value.load()) break;
       if (!merge(std::move(*batch))) return;
       if (progress.due(clock())) {
-        emit_if_current(kProgressEvent);
+        report(true);
+        ticker->postpone();
         progress.restart(clock());
       }
     }
 
     if (!sort_groups()) return;
+    ticker.reset();
+    report(false);
     if (const int error = outcome->out_of_descriptors.load()) {
       emit_if_current(kCompleteEvent, error_payload(out_of_descriptors_text(os_error_text(error))));
       return;
@@ -190,10 +230,20 @@ class ScanThread {
     (void)request_.app->emit(event, payload);
   }
 
+  // A scan_progress with the counts. Holding the events lock keeps the reports in the order
+  // of their counts; a cancelled scan reports nothing more.
+  void report(bool groups_changed) {
+    std::lock_guard lock(state_->events_mutex);
+    if (cancel_->value.load() || state_->generation.load() != request_.generation) return;
+    (void)request_.app->emit(kProgressEvent, progress_payload(*counters_, groups_changed));
+  }
+
   ScanRequest request_;
   std::shared_ptr<ScannerState> state_;
   std::shared_ptr<CancelFlag> cancel_;
   ScanStopToken stop_;
+  // Shared with the pool job, which may outlive this thread after a cancel.
+  std::shared_ptr<ScanCounters> counters_ = std::make_shared<ScanCounters>();
 };
 
 }  // namespace

@@ -7,11 +7,17 @@
 //      gathers the regular, non-empty files that pass the type filter by size;
 //   2. hands every size shared by two or more files to one job on the process-wide pool;
 //   3. merges each batch of groups the job sends into the store, emitting scan_progress
-//      when more than 250 ms have passed since the last one (or since the hand-off);
+//      that says groups changed when more than 250 ms have passed since the last such one
+//      (or since the hand-off);
 //   4. sorts the groups by wasted size, largest first, and emits scan_complete.
+// Throughout, scan_progress also tells what the scan has done (files found, files compared,
+// bytes read): once at the start, whenever 250 ms went by without a report, and once more
+// with the final counts just before scan_complete. Only those after merged batches say that
+// groups changed.
 //
-// Stopping: a cancel request seen during the walk ends the thread with no event; one seen
-// when a batch arrives drops that batch and goes on with step 4. A scan whose generation is
+// Stopping: a cancel request seen during the walk ends the thread with no further event;
+// one seen when a batch arrives drops that batch and goes on with step 4, reporting no more
+// counts. A scan whose generation is
 // no longer the store's (a newer scan has started) stops at its next check, wherever it
 // is, and nothing of it reaches the store or the page after the newer scan began.
 //

@@ -396,6 +396,11 @@ treeTest(
     await startScan(s, "Deep Scan");
     await s.page.getByText("Analyzing Data").waitFor();
     await s.page.getByText("Matching exact file contents...").waitFor();
+    // The scan tells what it has done while it runs: six files found, all six compared.
+    await s.page.getByText("6 files found").waitFor();
+    await s.page.getByText("6 compared").waitFor();
+    await s.page.getByText(/^\d+\.\d (KB|MB|GB) read$/).waitFor();
+    await s.page.getByText(/^\d+:\d\d elapsed$/).waitFor();
     await s.screenshot("scan-analyzing");
 
     await button(s, "Stop Scan").click();

@@ -10,12 +10,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../support/recording_application.hpp"
 #include "../support/temp_tree.hpp"
@@ -93,6 +96,23 @@ ScanArguments arguments(std::string path, std::string mode = "deep",
   return ScanArguments{std::move(path), std::move(mode), std::move(exclusions), std::move(types)};
 }
 
+// What the page reloads its results on: scan_progress that says groups changed, and
+// scan_complete. The reports of counts alone come at the start and the end, and from a
+// ticker in between whose timing no test fixes.
+std::vector<std::string> result_events(const RecordingApplication& app) {
+  const auto events = app.events();
+  const auto payloads = app.payloads();
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i] == "scan_progress" &&
+        !nlohmann::json::parse(payloads[i]).at("groupsChanged").get<bool>()) {
+      continue;
+    }
+    kept.push_back(events[i]);
+  }
+  return kept;
+}
+
 std::vector<std::uint64_t> wasted_sizes(const std::vector<DuplicateGroup>& groups) {
   std::vector<std::uint64_t> sizes;
   for (const auto& group : groups) sizes.push_back(group.total_wasted_size);
@@ -126,8 +146,8 @@ TEST(DuplicateScanTest, FindsTheDuplicatesAndSortsThemByWastedSizeLargestFirst) 
     auto app = std::make_shared<RecordingApplication>();
     ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root(), mode), options()).ok());
 
-    EXPECT_THAT(app->events(), ElementsAre("scan_complete")) << mode;
-    EXPECT_THAT(app->payloads(), ElementsAre("null"));
+    EXPECT_THAT(result_events(*app), ElementsAre("scan_complete")) << mode;
+    EXPECT_EQ(app->payloads().back(), "null");
     const auto groups = app->groups();
     EXPECT_THAT(wasted_sizes(groups), ElementsAre(5000, 2000, 150)) << mode;
     ASSERT_EQ(groups.size(), 3u);
@@ -335,7 +355,7 @@ TEST(DuplicateScanTest, WhatTheWalkAndTheFiltersLetThrough) {
     ASSERT_TRUE(
         start_duplicate_scan(app, arguments(c.root, "deep", c.types, c.exclusions), options())
             .ok());
-    EXPECT_THAT(app->events(), ElementsAre("scan_complete")) << c.name;
+    EXPECT_THAT(result_events(*app), ElementsAre("scan_complete")) << c.name;
     EXPECT_TRUE(app->has_results()) << c.name;
     EXPECT_EQ(wasted_sizes(app->groups()), c.wasted) << c.name;
   }
@@ -358,8 +378,75 @@ TEST(DuplicateScanTest, ProgressFollowsABatchOnlyOnceMoreThan250MillisecondsHave
     SteppingClock clock;
     clock.step = c.step;
     ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root()), options(clock)).ok());
-    EXPECT_EQ(app->events(), c.events) << c.step.count();
+    EXPECT_EQ(result_events(*app), c.events) << c.step.count();
     EXPECT_EQ(app->groups().size(), 3u);
+  }
+}
+
+// What scan_progress told, with how many groups the store held as it went.
+struct Report {
+  std::uint64_t found = 0;
+  std::uint64_t compared = 0;
+  std::uint64_t bytes = 0;
+  std::string bytes_text;
+  bool groups_changed = false;
+  std::size_t groups_held = 0;
+
+  bool operator==(const Report&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Report& r) {
+    return out << r.found << " found, " << r.compared << " compared, " << r.bytes << " ("
+               << r.bytes_text << ") read, changed " << r.groups_changed << ", held "
+               << r.groups_held;
+  }
+};
+
+class ReportingApplication : public RecordingApplication {
+ public:
+  Result<void> emit(std::string_view event, std::string_view payload_json) override {
+    if (event == "scan_progress") {
+      const auto payload = nlohmann::json::parse(payload_json);
+      std::lock_guard lock(mutex_);
+      reports_.push_back({payload.at("filesFound").get<std::uint64_t>(),
+                          payload.at("filesCompared").get<std::uint64_t>(),
+                          payload.at("bytesRead").get<std::uint64_t>(),
+                          payload.at("bytesReadStr").get<std::string>(),
+                          payload.at("groupsChanged").get<bool>(), groups().size()});
+    }
+    return RecordingApplication::emit(event, payload_json);
+  }
+
+  std::vector<Report> reports() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Report> reports_;
+};
+
+TEST(DuplicateScanTest, ReportsWhatItHasDoneFromItsStartToItsEnd) {
+  for (const char* mode : {"deep", "fast"}) {
+    ScanTree fixture;
+    auto app = std::make_shared<ReportingApplication>();
+    ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root(), mode), options()).ok());
+
+    const auto reports = app->reports();
+    ASSERT_GE(reports.size(), 2u) << mode;
+    // The first report goes before the walk begins, long before any group.
+    EXPECT_EQ(reports.front(), (Report{0, 0, 0, "0.0 KB", false, 0})) << mode;
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+      EXPECT_GE(reports[i].found, reports[i - 1].found) << mode << " " << i;
+      EXPECT_GE(reports[i].compared, reports[i - 1].compared) << mode << " " << i;
+      EXPECT_GE(reports[i].bytes, reports[i - 1].bytes) << mode << " " << i;
+    }
+    // The last, right before scan_complete: twelve regular files (links are none, files of
+    // 0 bytes are), the eight that share their size with another, and all their bytes.
+    EXPECT_EQ(reports.back(), (Report{12, 8, 13450, "13.1 KB", false, 3})) << mode;
+    const auto events = app->events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "scan_progress") << mode;
+    EXPECT_EQ(events.back(), "scan_complete") << mode;
   }
 }
 
@@ -391,7 +478,7 @@ TEST(DuplicateScanTest, ACancelWhileBatchesArriveKeepsWhatWasMergedAndCompletes)
   };
   ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root()), options(clock)).ok());
 
-  EXPECT_THAT(app->events(), ElementsAre("scan_complete"));
+  EXPECT_THAT(result_events(*app), ElementsAre("scan_complete"));
   EXPECT_EQ(app->groups().size(), 1u);
 }
 
@@ -412,7 +499,8 @@ TEST(DuplicateScanTest, AScanSupersededWhileBatchesArriveLeavesNoTrace) {
   };
   ASSERT_TRUE(start_duplicate_scan(app, arguments(first.root()), options(clock)).ok());
 
-  EXPECT_THAT(app->events(), ElementsAre("scan_complete"));
+  EXPECT_THAT(result_events(*app), ElementsAre("scan_complete"));
+  EXPECT_EQ(app->events().back(), "scan_complete");
   const auto groups = app->groups();
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_THAT(groups[0].files, UnorderedElementsAre(second.path("p"), second.path("q")));
@@ -435,7 +523,7 @@ TEST(DuplicateScanTest, AScanSupersededDuringItsWalkStopsSilently) {
   ASSERT_TRUE(start_duplicate_scan(app, arguments(second.root()), options()).ok());
   first_scan();
 
-  EXPECT_THAT(app->events(), ElementsAre("scan_complete"));
+  EXPECT_THAT(result_events(*app), ElementsAre("scan_complete"));
   EXPECT_EQ(app->groups().size(), 1u);
 }
 

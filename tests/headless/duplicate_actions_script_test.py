@@ -87,6 +87,12 @@ class Host:
     def wait_for_event(self, name):
         return self._take(lambda m: m.get("event") == name)
 
+    def payloads_heard(self, name):
+        """The payloads of every `name` event that came before the last answer, in order."""
+        heard = [m for m in self.pending if m.get("event") == name]
+        self.pending = [m for m in self.pending if m.get("event") != name]
+        return [m["payload"] for m in heard]
+
     def close(self):
         self.process.stdin.close()
         return self.process.wait(timeout=60)
@@ -121,9 +127,14 @@ def main():
 
         host = Host(program, env)
         host.call("event.listen", {"event": "scan_complete"})
+        host.call("event.listen", {"event": "scan_progress"})
         assert host.call("advanced_scan", {"path": tree, "mode": "deep", "exclusions": [],
                                            "fileTypes": ["all"]}) is None
         host.wait_for_event("scan_complete")
+        # From the start to the end: eleven files, ten of them in sizes shared by another.
+        counts = [(p["filesFound"], p["filesCompared"], p["bytesRead"])
+                  for p in host.payloads_heard("scan_progress")]
+        assert counts[0] == (0, 0, 0) and counts[-1] == (11, 10, 28200), counts
         summary = host.call("get_scan_summary", {"fileTypes": ["all"]})
         assert summary["totalGroups"] == 4, summary
 
@@ -147,10 +158,15 @@ def main():
             ({"paths": [moved], "action": "move", "destDir": dest}, 2),
             ({"paths": [deleted], "action": "delete", "destDir": None}, 1),
         ]
+        host.call("event.listen", {"event": "action_progress"})
         for args, groups_left in steps:
             summary = host.call("handle_duplicates", dict(args, fileTypes=["all"]))
             assert summary["totalGroups"] == groups_left, (args["action"], summary)
             assert summary["failedPaths"] == [], (args["action"], summary)
+            # The last report comes before the answer, every file done.
+            total = len(args["paths"])
+            reports = host.payloads_heard("action_progress")
+            assert reports and reports[-1] == {"done": total, "total": total}, reports
         size = len(scanned)
         assert summary == {"totalWastedBytes": size, "totalWastedStr": "1.4 KB",
                            "totalGroups": 1, "failedPaths": [], "failures": []}, summary

@@ -10,6 +10,7 @@ export {
   toggleMaximizeWindow,
 } from "./window";
 export { pickFolder } from "./dialog";
+export { onActionProgress, onScanProgress } from "./events";
 export { openUrl, revealItemInDir } from "./opener";
 export * from "./commands";
 export type * from "./types";

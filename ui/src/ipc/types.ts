@@ -163,8 +163,27 @@ export interface CompactSelection {
 /** The files an action handles: named one by one, or in the compact form. */
 export type SelectedFiles = { paths: readonly string[] } | { selection: CompactSelection };
 
-/** The events a scan pushes to the page; only scan_complete may carry a payload. */
+/** The events a scan pushes to the page: scan_progress carries a ScanProgress, scan_complete a ScanCompletePayload. */
 export type ScanEvent = "scan_progress" | "scan_complete";
+
+/** What a running scan has done so far, from its start. */
+export interface ScanProgress {
+  /** Regular files the walk has met. */
+  filesFound: number;
+  /** Files whose content the scan has begun to compare. */
+  filesCompared: number;
+  bytesRead: number;
+  /** `bytesRead` as the host writes sizes ("1.2 GB"). */
+  bytesReadStr: string;
+  /** Whether groups were merged since the page was last told so: only then has it results to reload. */
+  groupsChanged: boolean;
+}
+
+/** How far a running handle_duplicates is: `done` of its `total` selected files are settled. */
+export interface ActionProgress {
+  done: number;
+  total: number;
+}
 
 /** The payload of scan_complete: null, or the error that ended the scan early. */
 export type ScanCompletePayload = { error: string } | null;

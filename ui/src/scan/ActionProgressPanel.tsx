@@ -1,5 +1,6 @@
 import { Check, TriangleAlert, X } from "lucide-react";
 import type { ReactNode } from "react";
+import { countText } from "./countText";
 import { ScanSpinner } from "./ScanSpinner";
 import { UnhandledFiles } from "./UnhandledFiles";
 import type { ActionProgressState } from "./useScanSession";
@@ -58,6 +59,11 @@ export function ActionProgressPanel({ progress, onDone }: ActionProgressPanelPro
             {progress.message}
           </h2>
           <p className="mt-1 text-xs text-gray-500">Please wait while files are being processed...</p>
+          {progress.counts && (
+            <p className="mt-2 text-xs font-medium text-gray-700 tabular-nums">
+              {countText(progress.counts.done)} of {countText(progress.counts.total)} files
+            </p>
+          )}
         </>
       )}
     </div>

@@ -462,6 +462,27 @@ describe("removing the selected files", () => {
     expect(removeButton()).toBeDisabled();
   });
 
+  it("counts the files done of all selected while the action runs", async () => {
+    const user = userEvent.setup();
+    renderScanView();
+    await finishScan(scan, [group("a", 3), group("b")], 2);
+    await user.click(removeButton());
+
+    const overlay = screen.getByRole("dialog", { name: "Moving to Bin..." });
+    expect(overlay).not.toHaveTextContent(/ of [\d,]+ files/);
+    await scan.emit("action_progress", { done: 12345, total: 240000 });
+    expect(overlay).toHaveTextContent("12,345 of 240,000 files");
+    await scan.emit("action_progress", { done: 240000, total: 240000 });
+    expect(overlay).toHaveTextContent("240,000 of 240,000 files");
+
+    await scan.reply("handle_duplicates", summaryOf(1));
+    await scan.reply("get_scan_page", [group("c")]);
+    // A report that comes late changes nothing once the outcome shows.
+    await scan.emit("action_progress", { done: 7, total: 240000 });
+    const done = screen.getByRole("dialog", { name: "Hooray!" });
+    expect(done).not.toHaveTextContent(/ of [\d,]+ files/);
+  });
+
   it("asks for a destination before moving, and does nothing when the picker is cancelled", async () => {
     const user = userEvent.setup();
     renderScanView();

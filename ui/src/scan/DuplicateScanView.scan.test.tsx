@@ -1,4 +1,4 @@
-import { screen, within } from "@testing-library/react";
+import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { removeHost } from "../test/fakeHost";
@@ -331,6 +331,63 @@ describe("following a scan", () => {
     if (groups === 0) expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
     else if (page > 1) expect(screen.getByText(`Page ${page} of ${page}`)).toBeInTheDocument();
     else expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
+  });
+
+  it("shows what the scan has done and for how long, reloading results only when groups changed", async () => {
+    // The elapsed time moves on its own clock; everything else keeps real timers.
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    try {
+      renderScanView();
+      await startScan(scan);
+      expect(screen.getByText("0:00 elapsed")).toBeInTheDocument();
+      expect(screen.queryByText(/files found$/)).not.toBeInTheDocument();
+
+      await scan.emit("scan_progress", {
+        filesFound: 123456,
+        filesCompared: 45678,
+        bytesRead: 1288490189,
+        bytesReadStr: "1.2 GB",
+        groupsChanged: false,
+      });
+      expect(screen.getByText("Comparing filenames and sizes...")).toBeInTheDocument();
+      expect(screen.getByText("123,456 files found")).toBeInTheDocument();
+      expect(screen.getByText("45,678 compared")).toBeInTheDocument();
+      expect(screen.getByText("1.2 GB read")).toBeInTheDocument();
+      expect(scan.waiting("get_scan_summary")).toBe(0);
+
+      act(() => vi.advanceTimersByTime(65_000));
+      expect(screen.getByText("1:05 elapsed")).toBeInTheDocument();
+
+      await scan.emit("scan_progress", {
+        filesFound: 200000,
+        filesCompared: 50000,
+        bytesRead: 1395864371,
+        bytesReadStr: "1.3 GB",
+        groupsChanged: true,
+      });
+      expect(screen.getByText("200,000 files found")).toBeInTheDocument();
+      expect(scan.waiting("get_scan_summary")).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("starts the counts and the time afresh with the next scan", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    try {
+      renderScanView();
+      await startScan(scan);
+      await scan.emit("scan_progress", { filesFound: 9, filesCompared: 0, bytesRead: 0, bytesReadStr: "0.0 KB", groupsChanged: false });
+      act(() => vi.advanceTimersByTime(3_000));
+      await userEvent.setup().click(screen.getByRole("button", { name: "Stop Scan" }));
+      await scan.reply("cancel_scan", null);
+
+      await startScan(scan);
+      expect(screen.getByText("0:00 elapsed")).toBeInTheDocument();
+      expect(screen.queryByText("9 files found")).not.toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("reloads once more after a reload for the events that came during it", async () => {

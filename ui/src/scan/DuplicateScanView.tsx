@@ -28,7 +28,7 @@ export function DuplicateScanView({ isOpen, onClose, disks, initialPath }: Dupli
   const { hasResults, isScanning } = session;
   let mainArea;
   if (hasResults) mainArea = <ResultsArea session={session} onRemove={removeSelected} />;
-  else if (isScanning) mainArea = <AnalyzingScreen scanMode={session.scanMode} />;
+  else if (isScanning) mainArea = <AnalyzingScreen scanMode={session.scanMode} progress={session.scanProgress} />;
   else mainArea = <EmptyScanState />;
 
   return (

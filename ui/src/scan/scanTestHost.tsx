@@ -76,7 +76,7 @@ export function installScanHost() {
       await act(async () => host.fail(request.id, error));
       return request.args;
     },
-    async emit(event: "scan_progress" | "scan_complete", payload: unknown = null) {
+    async emit(event: "scan_progress" | "scan_complete" | "action_progress", payload: unknown = null) {
       await act(async () => host.emit(event, payload));
     },
   };

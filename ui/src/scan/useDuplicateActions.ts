@@ -1,7 +1,7 @@
 // Carrying out the chosen action on the selected files: the folder picker for
 // a move, the confirmation for a permanent delete, the command, and the page
 // reload that follows.
-import { handleDuplicates, pickFolder, type DuplicateAction, type SelectedFiles } from "../ipc";
+import { handleDuplicates, onActionProgress, pickFolder, type DuplicateAction, type SelectedFiles } from "../ipc";
 import { actionChoice, unhandledFiles, unhandledText } from "./actions";
 import { afterNextPaint } from "./afterPaint";
 import { errorText } from "./errorText";
@@ -37,6 +37,14 @@ export function useDuplicateActions(session: ScanSession) {
     }
 
     setActionProgress({ isOpen: true, status: "processing", message: actionChoice(action).progressText });
+    // Heard from as soon as it is asked for, before the command goes: the host's reports
+    // of this action follow its request on the channel.
+    const listening = onActionProgress((counts) =>
+      setActionProgress((shown) => (shown.status === "processing" ? { ...shown, counts } : shown)),
+    ).catch((error: unknown) => {
+      console.error("Failed to listen for action progress:", error);
+      return null;
+    });
     // The host sets every core to work on the files at once, which would hold back the
     // overlay's first frame: the overlay goes up first.
     await afterNextPaint();
@@ -47,6 +55,8 @@ export function useDuplicateActions(session: ScanSession) {
       console.error("Action failed:", error);
       setActionProgress({ isOpen: true, status: "failed", message: errorText(error) });
       return;
+    } finally {
+      void listening.then((stop) => stop?.());
     }
 
     applySummary(summary);

@@ -11,7 +11,9 @@ import {
   getScanPageHead,
   getScanSummary,
   listen,
+  onScanProgress,
   type DiskInfo,
+  type ActionProgress,
   type DuplicateAction,
   type PageGroup,
   type FileFailure,
@@ -25,6 +27,7 @@ import { errorText } from "./errorText";
 import { allFilesFilter } from "./fileTypes";
 import { readScanExclusions } from "../settings/exclusions";
 import { SelectionMap } from "./selection";
+import { useScanProgress } from "./useScanProgress";
 
 export const resultsPageSize = 50;
 
@@ -46,6 +49,8 @@ export interface ActionProgressState {
   message: string;
   /** After a partial action: every file left where it was, in the order of the request. */
   failures?: readonly FileFailure[];
+  /** While it runs, once the host has told: how many of how many files are done. */
+  counts?: ActionProgress;
 }
 
 export const closedProgress: ActionProgressState = { isOpen: false, status: "idle", message: "" };
@@ -93,6 +98,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
   const [pageError, setPageError] = useState("");
   const [actionProgress, setActionProgress] = useState(closedProgress);
   const [stopped, setStopped] = useState(false);
+  const scanProgress = useScanProgress(isScanning);
 
   const currentPageRef = useRef(1);
   /** The latest page asked for with Next or Previous: an earlier one arriving later is dropped. */
@@ -275,7 +281,12 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
         (stop) => (mounted ? stops.push(stop) : stop()),
         (error: unknown) => console.error("Failed to listen for scan events:", error),
       );
-    void keep(listen("scan_progress", () => void onProgress()));
+    // Reports of counts alone come every quarter second: only merged groups are worth a reload.
+    void keep(
+      onScanProgress((progress) => {
+        if (progress?.groupsChanged !== false) void onProgress();
+      }),
+    );
     void keep(listen<ScanCompletePayload>("scan_complete", (event) => void onComplete(event.payload)));
     return () => {
       mounted = false;
@@ -355,6 +366,7 @@ export function useScanSession({ isOpen, disks, initialPath }: ScanSessionProps)
     scanMode,
     setScanMode,
     isScanning,
+    scanProgress,
     summary,
     hasResults,
     applySummary,

@@ -2,6 +2,7 @@
 # Sourced by the set-up scripts after they set $root: who owns the clone, and running a
 # command as them. Root working in a clone that another user owns does what belongs to the
 # clone as that user, so that every file of it stays theirs.
+# shellcheck disable=SC2154 # set by the script that sources this
 owner_uid=$(stat -c %u "$root")
 owner_gid=$(stat -c %g "$root")
 

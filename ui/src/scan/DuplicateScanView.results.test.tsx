@@ -417,7 +417,7 @@ describe("paging", () => {
   });
 
   it("goToPage ignores pages outside 1 to the page count", async () => {
-    const { result } = renderHook(() => useScanSession({ isOpen: true, disks: [disk("/")], initialPath: "/" }));
+    const { result } = renderHook(() => useScanSession({ isOpen: true, disks: [disk("/")], initialPath: "/" }).pages);
     await act(async () => result.current.applySummary(summaryOf(120)));
     const before = scan.host.sent.length;
 

@@ -17,7 +17,7 @@ import {
   startScan,
   summaryOf,
 } from "./scanTestHost";
-import { pageHeadRows } from "./useScanSession";
+import { pageHeadRows } from "./pageRequests";
 
 const scan = freshPerTest(() => {
   const fresh = installScanHost();

@@ -51,10 +51,7 @@ export function useDuplicateActions({ selection, scan, filter, dialogs, applyOut
     }
 
     const failures = unhandledFiles(summary);
-    await applyOutcome(
-      summary,
-      failures.map((failure) => failure.path),
-    );
+    await applyOutcome(summary, failures.map((failure) => failure.path));
     setActionProgress(
       failures.length === 0
         ? { isOpen: true, status: "success", message: successMessage }

@@ -284,7 +284,10 @@ class Confirmation {
  public:
   Confirmation(std::vector<SizeBucket> buckets, bool fast, const ScanStopToken& stop,
                JobOutcome* outcome = nullptr, ScanCounters* counters = nullptr)
-      : buckets_(std::move(buckets)), fast_(fast), stop_(stop), outcome_(outcome),
+      : buckets_(std::move(buckets)),
+        fast_(fast),
+        stop_(stop),
+        outcome_(outcome),
         counters_(counters) {
     order_.reserve(buckets_.size());
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
@@ -800,140 +803,12 @@ class Confirmation {
 
 }  // namespace
 
-namespace {
-
-// Which files of a bucket are a file that an earlier one is already, and for each such
-// place, in `first_of`, the place of that file's first name. A file without a recorded
-// identity is taken for a file of its own. The link count does not decide: a file renamed
-// during the walk, or reached again through a mount, has one name and is still listed
-// twice.
-std::vector<bool> further_names(const ScannedFiles& files, const std::vector<ScannedFiles::Id>& ids,
-                                std::vector<std::pair<std::uint32_t, std::uint32_t>>& first_of) {
-  const std::size_t count = ids.size();
-  std::vector<bool> further(count, false);
-  // Sorted by inode alone, and by walk order within one inode: the run of one inode is
-  // nearly always a single file, and only there do devices need comparing.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_inode;
-  std::vector<std::uint64_t> devices(count);
-  by_inode.reserve(count);
-  for (std::uint32_t place = 0; place < count; ++place) {
-    if (const auto identity = files.identity(ids[place])) {
-      by_inode.emplace_back(identity->inode, place);
-      devices[place] = identity->device;
-    }
-  }
-  std::sort(by_inode.begin(), by_inode.end());
-  for (std::size_t first = 0; first < by_inode.size();) {
-    std::size_t last = first + 1;
-    while (last < by_inode.size() && by_inode[last].first == by_inode[first].first) ++last;
-    for (std::size_t a = first + 1; a < last; ++a) {
-      const std::uint32_t place = by_inode[a].second;
-      for (std::size_t b = first; b < a && !further[place]; ++b) {
-        further[place] = devices[by_inode[b].second] == devices[place];
-        if (further[place]) first_of.emplace_back(place, by_inode[b].second);
-      }
-    }
-    first = last;
-  }
-  return further;
-}
-
-// Each file of a bucket is read once. Names of one file (hard links) are no copies of each
-// other, so only the first the walk found stands for the file; the others are kept aside in
-// `further_names`, to join its group as its names. Names that are not valid UTF-8 reach us
-// with U+FFFD in place of their bad bytes, so two files can share one text, and a real file
-// may bear it too: all of them open that one file. Listing it twice would offer the only
-// copy for removal as its own duplicate.
-void keep_one_name_per_file(SizeBucket& bucket) {
-  const ScannedFiles& files = *bucket.files;
-  std::vector<ScannedFiles::Id>& ids = bucket.ids;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> first_of;  // by place in the bucket
-  const std::vector<bool> further = further_names(files, ids, first_of);
-  if (!first_of.empty()) {
-    // Walk order within one file: the places count in walk order.
-    std::sort(first_of.begin(), first_of.end(), [](const auto& a, const auto& b) {
-      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
-    });
-    bucket.further_names.reserve(first_of.size());
-    for (const auto& [place, first] : first_of) {
-      // A name that no text spells tells no file: it stays out, as its first name would.
-      if (files.path_has_replacement(ids[place])) continue;
-      bucket.further_names.emplace_back(ids[place], ids[first]);
-    }
-  }
-  std::vector<std::string> seen;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (further[i]) continue;
-    if (files.path_has_replacement(ids[i])) {
-      std::string path = files.path(ids[i]);
-      if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
-      seen.push_back(std::move(path));
-    }
-    ids[kept++] = ids[i];
-  }
-  ids.resize(kept);
-}
-
-}  // namespace
-
-SizeBucket::SizeBucket(std::uint64_t size_, const std::vector<std::string>& paths) : size(size_) {
-  auto own = std::make_shared<ScannedFiles>();
-  ids.reserve(paths.size());
-  for (const std::string& path : paths) ids.push_back(own->add_path(path, size, std::nullopt));
-  files = std::move(own);
-}
-
-std::vector<std::string> SizeBucket::paths() const {
-  std::vector<std::string> texts;
-  texts.reserve(ids.size());
-  for (const ScannedFiles::Id id : ids) texts.push_back(files->path(id));
-  return texts;
-}
-
-std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles> files) {
-  // By size, and by walk order (the files' numbers) within a size.
-  const std::size_t count = files->file_count();
-  std::vector<std::pair<std::uint64_t, ScannedFiles::Id>> order;
-  order.reserve(count);
-  for (ScannedFiles::Id id = 0; id < count; ++id) order.emplace_back(files->size(id), id);
-  sort_in_parallel(order);
-
-  std::vector<SizeBucket> buckets;
-  for (std::size_t first = 0; first < order.size();) {
-    std::size_t last = first + 1;
-    while (last < order.size() && order[last].first == order[first].first) ++last;
-    if (last - first >= 2) {
-      std::vector<ScannedFiles::Id> ids;
-      ids.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) ids.push_back(order[i].second);
-      buckets.emplace_back(order[first].first, files, std::move(ids));
-    }
-    first = last;
-  }
-  // Every file of a bucket is looked at, so the buckets are spread over the pool's threads.
-  const std::size_t parts = std::min(pool_concurrency(), buckets.size());
-  run_in_parts(parts, [&](std::size_t part) {
-    for (std::size_t i = part; i < buckets.size(); i += parts) keep_one_name_per_file(buckets[i]);
-  });
-  std::erase_if(buckets, [](const SizeBucket& bucket) { return bucket.ids.size() < 2; });
-  return buckets;
-}
-
-void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStopToken& stop,
-                        GroupSender& sender) {
-  if (stop.stop_requested()) return;
-  std::vector<SizeBucket> one;
-  one.push_back(std::move(bucket));
-  Confirmation(std::move(one), mode == "fast", stop).work(sender);
-}
-
-void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, ScanMode mode,
                               ScanStopToken stop, std::shared_ptr<JobOutcome> outcome,
                               std::shared_ptr<ScanCounters> counters) {
   const std::size_t parts = buckets.empty() ? 0 : pool_concurrency();
   {
-    Confirmation confirmation(std::move(buckets), mode == "fast", stop, outcome.get(),
+    Confirmation confirmation(std::move(buckets), mode == ScanMode::fast, stop, outcome.get(),
                               counters.get());
     run_in_parts(parts, [&](std::size_t) {
       GroupSender own = sender;
@@ -945,14 +820,14 @@ void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> bucket
   sender.release();
 }
 
-void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, ScanMode mode,
                        ScanStopToken stop, std::shared_ptr<JobOutcome> outcome,
                        std::shared_ptr<ScanCounters> counters) {
-  spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode = std::move(mode),
+  spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode,
                   stop = std::move(stop), outcome = std::move(outcome),
                   counters = std::move(counters)]() mutable {
-    hash_buckets_in_parallel(std::move(sender), std::move(buckets), std::move(mode),
-                             std::move(stop), std::move(outcome), std::move(counters));
+    hash_buckets_in_parallel(std::move(sender), std::move(buckets), mode, std::move(stop),
+                             std::move(outcome), std::move(counters));
   });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/hermetic_environment.hpp"
+#include "../support/results_builder.hpp"
 #include "commands/argument_reader.hpp"
 #include "commands/command_table.hpp"
 #include "engine/scan_results.hpp"
@@ -110,21 +111,26 @@ TEST(Dispatcher, RefusesEveryPathArgumentHoldingNulAndTouchesNothing) {
   auto app = testing::make_test_app();
   auto state = app->state().get<engine::ScannerState>();
   state->results =
-      engine::ScanResults::from_records({engine::DuplicateGroup{"h", 4, 4, "4 B", {a, b}, {}}});
+      testing::results_from_records({engine::DuplicateGroup{"h", 4, 4, "4 B", {a, b}, {}}});
 
   const std::string nul("\0x", 2);
   const std::string root = scratch.path().string();
   const std::tuple<const char*, const char*, nlohmann::json> cases[] = {
       {"get_file_properties", "path", {{"path", a + nul}}},
       {"analyze_disk", "path", {{"path", root + nul}, {"exclusions", nlohmann::json::array()}}},
-      {"advanced_scan", "path",
+      {"advanced_scan",
+       "path",
        {{"path", root + nul}, {"mode", "deep"}, {"exclusions", {"/x"}}, {"fileTypes", {"all"}}}},
       {"open_file_path", "path", {{"path", a + nul}}},
-      {"handle_duplicates", "paths",
+      {"handle_duplicates",
+       "paths",
        {{"paths", {b, a + nul}}, {"action", "delete"}, {"fileTypes", {"all"}}}},
       // Last: without the refusal, this one never answers.
-      {"handle_duplicates", "destDir",
-       {{"paths", {a}}, {"action", "move"}, {"destDir", dest.string() + nul},
+      {"handle_duplicates",
+       "destDir",
+       {{"paths", {a}},
+        {"action", "move"},
+        {"destDir", dest.string() + nul},
         {"fileTypes", {"all"}}}},
   };
   for (const auto& [command, key, args] : cases) {

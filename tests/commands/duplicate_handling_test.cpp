@@ -12,6 +12,7 @@
 
 #include "../support/hermetic_environment.hpp"
 #include "../support/record_printers.hpp"
+#include "../support/results_builder.hpp"
 #include "../support/tmpfs_mount.hpp"
 #include "commands/reply_encoding.hpp"
 #include "duplicate_store.hpp"
@@ -115,7 +116,7 @@ class DuplicateHandling : public ::testing::Test {
         testing::store_as_walked(std::move(groups), scratch_.path().string(), fast_mode);
   }
 
-  std::vector<DuplicateGroup> groups() const { return state_.results->records(); }
+  std::vector<DuplicateGroup> groups() const { return testing::records_of(*state_.results); }
   Paths files_of(std::size_t group) const { return groups().at(group).files; }
 
   HandledDuplicates handle(Paths paths, std::string action,
@@ -389,7 +390,12 @@ TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
       // A path given in `plus` that is one of every duplicate already counts once.
       {kAll, {2}, {0, 4}, std::nullopt, kAll, {0, 1, 4}, {{6, reason::kChanged}}},
       {kAll, {}, {}, std::vector<engine::GroupKey>{{"h2", 1000}}, kAll, {4}, {}},
-      {kAll, {}, {}, std::nullopt, {"Images"}, {4},
+      {kAll,
+       {},
+       {},
+       std::nullopt,
+       {"Images"},
+       {4},
        {{1, reason::kHidden}, {2, reason::kHidden}, {6, reason::kHidden}}},
       {kAll, {1, 2, 4, 6}, {}, std::nullopt, kAll, {}, {}},
   };
@@ -423,8 +429,8 @@ TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
         const bool gone = std::find(test.gone.begin(), test.gone.end(), i) != test.gone.end();
         EXPECT_EQ(fs::exists(paths[i]), !gone) << "case " << c << ": " << paths[i];
         for (const auto& listed : groups()) {
-          const bool in = std::find(listed.files.begin(), listed.files.end(), paths[i]) !=
-                          listed.files.end();
+          const bool in =
+              std::find(listed.files.begin(), listed.files.end(), paths[i]) != listed.files.end();
           EXPECT_FALSE(in && gone) << "case " << c << ": " << paths[i] << " still listed";
         }
       }
@@ -443,8 +449,8 @@ TEST_F(DuplicateHandling, EveryDuplicateActsOnlyOnTheResultsItWasMadeFor) {
   store({group("h", {b1, b2})});
   state_.generation = 2;
 
-  const auto refused = handle_duplicates(
-      state_, DuplicateRequest{{}, "delete", std::nullopt, kAll, made_for_a});
+  const auto refused =
+      handle_duplicates(state_, DuplicateRequest{{}, "delete", std::nullopt, kAll, made_for_a});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "The selection was made for other scan results; scan again");
   for (const auto& path : {a1, a2, b1, b2}) EXPECT_TRUE(fs::exists(path)) << path;
@@ -562,10 +568,14 @@ TEST_F(DuplicateHandling, NeverRemovesACopyUnlessAnUnchangedCopyOfItStays) {
   const auto other = [](std::size_t size) { return std::string(size, '#'); };
   const Change changes[] = {
       {"selected rewritten in place",
-       [&](const std::string&, const std::string& b) { rewrite_in_place(b, other(fs::file_size(b))); },
+       [&](const std::string&, const std::string& b) {
+         rewrite_in_place(b, other(fs::file_size(b)));
+       },
        reason::kChanged, reason::kChanged},
       {"kept copy rewritten in place",
-       [&](const std::string& a, const std::string&) { rewrite_in_place(a, other(fs::file_size(a))); },
+       [&](const std::string& a, const std::string&) {
+         rewrite_in_place(a, other(fs::file_size(a)));
+       },
        reason::kNoCopyLeft, reason::kNoCopyLeft},
       {"kept copy deleted", [](const std::string& a, const std::string&) { fs::remove(a); },
        reason::kNoCopyLeft, reason::kNoCopyLeft},
@@ -669,7 +679,7 @@ TEST_F(DuplicateHandling, ActionsRunOneAtATimeSoComplementarySelectionsKeepEvery
 TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHolds) {
   const auto a = file("a/s.txt"), b = file("b/s.txt");
   store({group("h", {a, b})});
-  state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
+  state_.results = testing::results_from_records({}, scratch_.path().string());
   EXPECT_EQ(handle({b}, "delete"), replied(0, "0.0 KB", 0, {failed(b, reason::kNotListed)}));
   EXPECT_TRUE(fs::exists(b));
 
@@ -686,7 +696,7 @@ TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHo
   std::thread rescan([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::lock_guard lock(state_.mutex);
-    state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
+    state_.results = testing::results_from_records({}, scratch_.path().string());
   });
   const auto handled = handle(selected, "delete");
   rescan.join();
@@ -811,7 +821,8 @@ TEST_F(DuplicateHandling, NeverDeletesAFileSavedOverTheCopyAfterItsLastCheck) {
   };
   EXPECT_EQ(handle({b}, "delete"), replied(1000, "1.0 KB", 1, {failed(b, reason::kChanged)}));
   EXPECT_EQ(read_text_file(b), "saved by an editor");
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()),
+            1)
       << "no file left under a private name";
 }
 
@@ -830,10 +841,9 @@ TEST_F(DuplicateHandling, AfterAFastScanAFileThatCannotBeComparedStays) {
 // The summary's keys as get_scan_summary writes them, then the paths that stay listed and
 // the same paths with their reasons.
 TEST(HandledDuplicatesReply, AddsTheFailedPathsAndTheirReasonsAfterTheSummary) {
-  EXPECT_EQ(encode_handled_duplicates(
-                replied(1000, "1.0 KB", 1,
-                        {failed("/t/a \"q\".txt", "Operation not permitted"),
-                         failed("/t/b.txt", reason::kChanged)})),
+  EXPECT_EQ(encode_handled_duplicates(replied(1000, "1.0 KB", 1,
+                                              {failed("/t/a \"q\".txt", "Operation not permitted"),
+                                               failed("/t/b.txt", reason::kChanged)})),
             R"({"totalWastedBytes":1000,"totalWastedStr":"1.0 KB","totalGroups":1,)"
             R"("failedPaths":["/t/a \"q\".txt","/t/b.txt"],)"
             R"("failures":[{"path":"/t/a \"q\".txt","reason":"Operation not permitted"},)"

@@ -157,8 +157,7 @@ class ScanThread {
     // The pool's threads start while the walk runs, not when the first bucket waits.
     warm_up_pool();
     std::string failure;
-    std::optional<ScannedFiles> gathered =
-        gather_files(request_.arguments, stop_, failure, counters_->files_found);
+    std::optional<ScannedFiles> gathered = gather_files(request_.arguments, stop_, failure, counters_->files_found);
     if (!gathered) {
       if (!failure.empty()) emit_if_current(kCompleteEvent, error_payload(failure));
       return;
@@ -226,7 +225,6 @@ class ScanThread {
   void emit_if_current(std::string_view event, std::string_view payload = "null") {
     std::lock_guard lock(state_->events_mutex);
     if (state_->generation.load() != request_.generation) return;
-    // The page learns nothing more from a failed emit; the scan goes on regardless.
     request_.context.emit(event, payload);
   }
 
@@ -249,9 +247,10 @@ class ScanThread {
 }  // namespace
 
 void sort_groups_by_waste(std::vector<StoredGroup>& groups) {
-  std::stable_sort(groups.begin(), groups.end(), [](const StoredGroup& a, const StoredGroup& b) {
-    return a.total_wasted_size > b.total_wasted_size;
-  });
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const StoredGroup& a, const StoredGroup& b) {
+                     return a.total_wasted_size > b.total_wasted_size;
+                   });
 }
 
 bool ProgressThrottle::due(std::chrono::steady_clock::time_point now) const {

@@ -390,12 +390,7 @@ TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
       // A path given in `plus` that is one of every duplicate already counts once.
       {kAll, {2}, {0, 4}, std::nullopt, kAll, {0, 1, 4}, {{6, reason::kChanged}}},
       {kAll, {}, {}, std::vector<engine::GroupKey>{{"h2", 1000}}, kAll, {4}, {}},
-      {kAll,
-       {},
-       {},
-       std::nullopt,
-       {"Images"},
-       {4},
+      {kAll, {}, {}, std::nullopt, {"Images"}, {4},
        {{1, reason::kHidden}, {2, reason::kHidden}, {6, reason::kHidden}}},
       {kAll, {1, 2, 4, 6}, {}, std::nullopt, kAll, {}, {}},
   };
@@ -429,8 +424,8 @@ TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
         const bool gone = std::find(test.gone.begin(), test.gone.end(), i) != test.gone.end();
         EXPECT_EQ(fs::exists(paths[i]), !gone) << "case " << c << ": " << paths[i];
         for (const auto& listed : groups()) {
-          const bool in =
-              std::find(listed.files.begin(), listed.files.end(), paths[i]) != listed.files.end();
+          const bool in = std::find(listed.files.begin(), listed.files.end(), paths[i]) !=
+                          listed.files.end();
           EXPECT_FALSE(in && gone) << "case " << c << ": " << paths[i] << " still listed";
         }
       }
@@ -449,8 +444,8 @@ TEST_F(DuplicateHandling, EveryDuplicateActsOnlyOnTheResultsItWasMadeFor) {
   store({group("h", {b1, b2})});
   state_.generation = 2;
 
-  const auto refused =
-      handle_duplicates(state_, DuplicateRequest{{}, "delete", std::nullopt, kAll, made_for_a});
+  const auto refused = handle_duplicates(
+      state_, DuplicateRequest{{}, "delete", std::nullopt, kAll, made_for_a});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "The selection was made for other scan results; scan again");
   for (const auto& path : {a1, a2, b1, b2}) EXPECT_TRUE(fs::exists(path)) << path;
@@ -568,14 +563,10 @@ TEST_F(DuplicateHandling, NeverRemovesACopyUnlessAnUnchangedCopyOfItStays) {
   const auto other = [](std::size_t size) { return std::string(size, '#'); };
   const Change changes[] = {
       {"selected rewritten in place",
-       [&](const std::string&, const std::string& b) {
-         rewrite_in_place(b, other(fs::file_size(b)));
-       },
+       [&](const std::string&, const std::string& b) { rewrite_in_place(b, other(fs::file_size(b))); },
        reason::kChanged, reason::kChanged},
       {"kept copy rewritten in place",
-       [&](const std::string& a, const std::string&) {
-         rewrite_in_place(a, other(fs::file_size(a)));
-       },
+       [&](const std::string& a, const std::string&) { rewrite_in_place(a, other(fs::file_size(a))); },
        reason::kNoCopyLeft, reason::kNoCopyLeft},
       {"kept copy deleted", [](const std::string& a, const std::string&) { fs::remove(a); },
        reason::kNoCopyLeft, reason::kNoCopyLeft},
@@ -821,8 +812,7 @@ TEST_F(DuplicateHandling, NeverDeletesAFileSavedOverTheCopyAfterItsLastCheck) {
   };
   EXPECT_EQ(handle({b}, "delete"), replied(1000, "1.0 KB", 1, {failed(b, reason::kChanged)}));
   EXPECT_EQ(read_text_file(b), "saved by an editor");
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()),
-            1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()), 1)
       << "no file left under a private name";
 }
 
@@ -841,9 +831,10 @@ TEST_F(DuplicateHandling, AfterAFastScanAFileThatCannotBeComparedStays) {
 // The summary's keys as get_scan_summary writes them, then the paths that stay listed and
 // the same paths with their reasons.
 TEST(HandledDuplicatesReply, AddsTheFailedPathsAndTheirReasonsAfterTheSummary) {
-  EXPECT_EQ(encode_handled_duplicates(replied(1000, "1.0 KB", 1,
-                                              {failed("/t/a \"q\".txt", "Operation not permitted"),
-                                               failed("/t/b.txt", reason::kChanged)})),
+  EXPECT_EQ(encode_handled_duplicates(
+                replied(1000, "1.0 KB", 1,
+                        {failed("/t/a \"q\".txt", "Operation not permitted"),
+                         failed("/t/b.txt", reason::kChanged)})),
             R"({"totalWastedBytes":1000,"totalWastedStr":"1.0 KB","totalGroups":1,)"
             R"("failedPaths":["/t/a \"q\".txt","/t/b.txt"],)"
             R"("failures":[{"path":"/t/a \"q\".txt","reason":"Operation not permitted"},)"

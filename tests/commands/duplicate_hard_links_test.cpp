@@ -213,10 +213,7 @@ TEST(HardLinkedScan, ARemovalOfEveryCopyLeavesNothingForTheNextScan) {
 
     const auto reply = handle_duplicates(
         app->scanner(),
-        DuplicateRequest{{},
-                         "delete",
-                         std::nullopt,
-                         kAll,
+        DuplicateRequest{{}, "delete", std::nullopt, kAll,
                          EveryDuplicate{kAll, {}, std::nullopt, app->scanner().generation.load()}});
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->failures, std::vector<FailedFile>{});

@@ -8,8 +8,11 @@ const page = (name: string) => fileURLToPath(new URL(name, import.meta.url));
 
 export default defineConfig({
   plugins: [react(), tailwindcss()],
-  // The native shell loads both windows from this server in a development build.
+  // The native shell loads both windows from this server in a development build. An address,
+  // not the name "localhost": Vite and Vitest look that name up when they start, and a machine
+  // without /etc/hosts may not answer it.
   server: {
+    host: "127.0.0.1",
     port: 1420,
     strictPort: true,
   },

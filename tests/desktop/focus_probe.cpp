@@ -2,7 +2,8 @@
 // the main page that prints a line on every move of the focus, once the page has drawn it:
 //   focus <x> <y> <width> <height> <in a dialog: 1 or 0> <the control's name>
 // in page pixels, so that a test can press keys from outside the program and look at the
-// pixels of the control that took the focus.
+// pixels of the control that took the focus. With a FOLDER, the page keeps an exclusion list
+// that holds none of it: the page's defaults hold /var/, where a temporary folder may lie.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -55,10 +56,20 @@ bool handle_probe(Invocation& invocation) {
   return true;
 }
 
+// Stores, while none is stored, a list whose one entry lies beside `folder`, above nothing in it.
+std::string exclusions_script(const std::string& folder) {
+  const std::string list = nlohmann::json::array({folder + "-excluded/"}).dump();
+  return "if (location.pathname !== \"/splashscreen.html\" &&"
+         " localStorage.getItem(\"loomscope-exclusions\") === null)"
+         " localStorage.setItem(\"loomscope-exclusions\", " +
+         nlohmann::json(list).dump() + ");\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The folder given on the command line opens the scan view on it, as in the program.
   pairloom::set_process_arguments(std::vector<std::string>(argv, argv + argc));
-  return pairloom::desktop_test::run_probe_shell(kFocusScript, handle_probe);
+  const std::string script = (argc > 1 ? exclusions_script(argv[1]) : "") + kFocusScript;
+  return pairloom::desktop_test::run_probe_shell(script, handle_probe);
 }

@@ -1,13 +1,14 @@
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
+import { sessionExclusions } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
 const pictures = (folders) => join(folders.home, "Pictures");
 
 sessionTest(
   "a folder on the command line opens the scan view, and a file's properties come from the host",
-  { programArgs: (folders) => [pictures(folders)] },
+  { programArgs: (folders) => [pictures(folders)], exclusions: sessionExclusions },
   async (s) => {
     const root = pictures(s.folders);
     mkdirSync(join(root, "copies"), { recursive: true });

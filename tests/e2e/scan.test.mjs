@@ -7,15 +7,19 @@ import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
-import { KiB, MiB, linuxDefaultExclusions as defaultExclusions } from "./lib/fixtures.mjs";
+import { KiB, MiB, linuxDefaultExclusions as defaultExclusions, sessionExclusions } from "./lib/fixtures.mjs";
 import { sessionTest } from "./lib/sessionTest.mjs";
 
 
 const treeRoot = (folders) => join(folders.home, "Scan");
 
-/** A scan test on a tree of its own, written by `fill` before the page asks for the launch folder. */
+/**
+ * A scan test on a tree of its own, written by `fill` before the page asks for the launch
+ * folder, with an exclusion list of the session's own unless `options` names one.
+ */
 function treeTest(name, { fill, ...options }, body) {
-  sessionTest(name, { programArgs: (folders) => [treeRoot(folders)], ...options }, async (s) => {
+  const session = { programArgs: (folders) => [treeRoot(folders)], exclusions: sessionExclusions, ...options };
+  sessionTest(name, session, async (s) => {
     const root = treeRoot(s.folders);
     mkdirSync(root);
     fill(root);
@@ -136,7 +140,7 @@ treeTest(
     assert.deepEqual(s.requests("advanced_scan")[0].args, {
       path: root,
       mode: "fast",
-      exclusions: defaultExclusions,
+      exclusions: sessionExclusions(s.folders),
       fileTypes: ["all"],
     });
     assert.equal(await wastedSpace(s), "Found 272.9 KB of Wasted Space");
@@ -189,6 +193,23 @@ treeTest(
     await button(s, "Audio").click();
     await s.page.getByText("0 duplicate groups identified.").waitFor();
     await s.page.getByText("No duplicates found!").waitFor();
+  },
+);
+
+// What the scan finds here depends on where the temporary folder lies (below /var/ nothing).
+treeTest(
+  "with no exclusion list stored, a scan sends the system's folders as its exclusions",
+  { fill: (root) => writeTree(root, { "a.txt": "same", "b.txt": "same" }), exclusions: undefined },
+  async (s, root) => {
+    await startScan(s, "Fast Scan");
+    while (s.requests("advanced_scan").length === 0) await s.page.waitForTimeout(50);
+    await s.settled();
+    assert.deepEqual(s.requests("advanced_scan")[0].args, {
+      path: root,
+      mode: "fast",
+      exclusions: defaultExclusions,
+      fileTypes: ["all"],
+    });
   },
 );
 

@@ -131,7 +131,9 @@ TEST(WalkWithoutExcludedTest, LinksAreYieldedUnlessExcludedAndNeverEntered) {
 }
 
 TEST(WalkWithoutExcludedTest, PrunedFoldersAreNeverListed) {
-  TempTree tree;
+  const auto base = testing::temp_folder_others_can_reach();
+  if (!base) GTEST_SKIP() << testing::kNoReachableTempText;
+  TempTree tree(*base);
   tree.write("locked/inside", "1");
   tree.write("open/inside", "2");
   ::chmod(tree.path("locked").c_str(), 0);

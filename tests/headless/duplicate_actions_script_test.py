@@ -355,16 +355,34 @@ def disk_unmounted_after_scan(program, root):
     assert len(snapshot(disk)) == 4
 
 
+def disk_image(root):
+    """A small ext4 disk of its own mounted at root/disk, or None where it cannot be made."""
+    image, disk = os.path.join(root, "disk.img"), os.path.join(root, "disk")
+    os.makedirs(disk)
+    made = subprocess.run(["mke2fs", "-q", "-F", "-t", "ext4", image, "8M"],
+                          capture_output=True, check=False).returncode == 0
+    if not made or subprocess.run(["mount", "-o", "loop", image, disk],
+                                  capture_output=True, check=False).returncode != 0:
+        return None
+    MOUNTS.append(disk)
+    return disk
+
+
 def trash_under_a_bind_mount(program, root):
-    """A bind mount of the home file system: the trash at the top of the mount takes the file."""
+    """A bind mount of the home file system: the trash at the top of the mount takes the file.
+    The home lies on a disk image: the temporary folder may be a memory file system, whose
+    files the trash refuses."""
     if os.geteuid() != 0:
         return NEEDS_ROOT
-    source, view = os.path.join(root, "source"), os.path.join(root, "view")
+    disk = disk_image(root)
+    if disk is None:
+        return "needs mke2fs and a loop device to mount a disk image"
+    source, view = os.path.join(disk, "source"), os.path.join(disk, "view")
     write(os.path.join(source, "a", "f"), "bound " * 60)
     write(os.path.join(source, "b", "f"), "bound " * 60)
     os.makedirs(view)
     bind(source, view)
-    host = scanned(program, root, view)
+    host = scanned(program, disk, view)
     selected = os.path.join(view, "b", "f")
     reply = act(host, [selected], "trash")
     assert reply["failures"] == [] and reply["totalGroups"] == 0, reply

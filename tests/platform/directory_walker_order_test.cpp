@@ -135,7 +135,9 @@ TEST(DirectoryWalkerOrderTest, YieldsWhatASequentialWalkYieldsOnEveryTree) {
 }
 
 TEST(DirectoryWalkerOrderTest, FoldersThatCannotBeListedGiveTheSameItemsAsASequentialWalk) {
-  TempTree tree;
+  const auto base = ::pairloom::testing::temp_folder_others_can_reach();
+  if (!base) GTEST_SKIP() << ::pairloom::testing::kNoReachableTempText;
+  TempTree tree(*base);
   make_bushy(tree.root(), 5, 3, 6);
   for (const char* locked : {"d0", "d1/d2", "d3/d3/d4", "d4/d0/d0"}) {
     ASSERT_EQ(::chmod(tree.path(locked).c_str(), 0), 0);

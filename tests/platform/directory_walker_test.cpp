@@ -255,7 +255,9 @@ TEST(DirectoryWalkerTest, AFileBoundOntoAnotherNameCountsAsALink) {
 }
 
 TEST(DirectoryWalkerTest, AFolderThatCannotBeListedIsFollowedByOneErrorAndTheWalkGoesOn) {
-  TempTree tree;
+  const auto base = testing::temp_folder_others_can_reach();
+  if (!base) GTEST_SKIP() << testing::kNoReachableTempText;
+  TempTree tree(*base);
   tree.write("locked/hidden", "x");
   tree.write("open/visible", "y");
   ::chmod(tree.path("locked").c_str(), 0);

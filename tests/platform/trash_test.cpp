@@ -169,16 +169,16 @@ TEST(Trash, UsesTheTrashAtTheTopOfAnotherFileSystem) {
 
 // A bind mount shows the home trash's file system, yet no rename crosses into another
 // mount: the trash at the top of the bind mount takes the file.
+// The home folder lies on a disk image of the test's own: the temporary folder may be a
+// memory file system, whose files the trash refuses.
 TEST(Trash, UsesTheTrashAtTheTopOfABindMountOfTheHomeFileSystem) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a folder (CI runs as root)";
   ScratchFolder scratch;
-  const fs::path source = scratch.folder("source"), view = scratch.folder("view");
-  struct stat home {
-  }, here{};
-  ASSERT_EQ(::stat(HermeticEnvironment::get().data_home().c_str(), &home), 0);
-  ASSERT_EQ(::stat(source.c_str(), &here), 0);
-  if (home.st_dev != here.st_dev)
-    GTEST_SKIP() << "the scratch folder is not on the home file system";
+  const DiskImageMount disk(scratch.path() / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << testing::kNeedsDiskImageText;
+  const testing::EnvironmentOverride data_home("XDG_DATA_HOME", disk.path() / "data");
+  const fs::path source = disk.path() / "source", view = disk.path() / "view";
+  fs::create_directories(source);
+  fs::create_directories(view);
   ASSERT_EQ(::mount(source.c_str(), view.c_str(), nullptr, MS_BIND, nullptr), 0);
   const std::unique_ptr<const char, void (*)(const char*)> unmount(
       view.c_str(), [](const char* folder) { ::umount2(folder, MNT_DETACH); });
@@ -189,6 +189,7 @@ TEST(Trash, UsesTheTrashAtTheTopOfABindMountOfTheHomeFileSystem) {
   const fs::path own = view / (".Trash-" + std::to_string(::geteuid()));
   EXPECT_EQ(read_text_file(own / "files" / "f.txt"), "bound");
   EXPECT_NE(info_of(own, "f.txt").find("\nPath=in/f.txt\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(disk.path() / "data" / "Trash" / "files" / "f.txt"));
 }
 
 TEST(Trash, NeverUsesASharedTrashThatIsALinkOrNotSticky) {

@@ -43,7 +43,9 @@ TEST(GpuProbe, OnlyARenderNodeTheUserMayOpenCounts) {
 
 TEST(GpuProbe, ARenderNodeOutsideTheUsersGroupsDoesNotCount) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a node that another user cannot open";
-  testing::TempTree tree;
+  const auto base = testing::temp_folder_others_can_reach();
+  if (!base) GTEST_SKIP() << testing::kNoReachableTempText;
+  testing::TempTree tree(*base);
   tree.make_folder("dri");
   ::chmod(tree.write("dri/renderD128", "").c_str(), 0600);
   const auto seen = testing::run_unprivileged(

@@ -153,6 +153,28 @@ class ScratchFolder {
   std::string saved_config_;
 };
 
+// Points one environment variable elsewhere for a test, and back at its end.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const char* name, const fs::path& value) : name_(name) {
+    if (const char* saved = std::getenv(name)) saved_ = saved;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentOverride() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 // Sets both access and modification time of a fixture file.
 inline void set_modified(const fs::path& path, std::int64_t seconds, long nanoseconds) {
   const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};

@@ -16,9 +16,10 @@ namespace pairloom::testing {
 
 class TempTree {
  public:
-  TempTree() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pairloom-test-XXXXXX").string();
+  TempTree() : TempTree(std::filesystem::temp_directory_path()) {}
+  // A tree below `base` rather than the temporary folder.
+  explicit TempTree(const std::filesystem::path& base) {
+    std::string pattern = (base / "pairloom-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     // Readable by everyone, so that a test may walk it with fewer rights.

@@ -23,6 +23,13 @@ export const linuxDefaultExclusions = [
 ];
 
 /**
+ * An exclusion list for a session that scans its own fixtures: the page's defaults hold
+ * "/var/", where the temporary folder (and so the session) may lie, and would leave nothing
+ * to scan. Its one entry lies in the session's folder, beside every fixture and above none.
+ */
+export const sessionExclusions = (folders) => [join(folders.root, "excluded") + "/"];
+
+/**
  * Creates `files` below `root`: a map from a relative path to a size, or to
  * `{size, ageSeconds}` for a file last written that long ago (negative: that far ahead).
  */

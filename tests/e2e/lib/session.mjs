@@ -83,6 +83,9 @@ function environment(folders, extra) {
  * @param {string | ((folders: object) => string)} [options.mountTable] the lines of a mount
  *   table in the form of /proc/self/mountinfo, or a function that writes them inside the
  *   session's folders: the host lists the disks of this table instead of the machine's
+ * @param {string[] | ((folders: object) => string[])} [options.exclusions] an exclusion list
+ *   stored in the page's local storage before its scripts first run (and again whenever none is
+ *   stored); without it the page starts with none stored
  * @param {number} [options.hostClockAhead] seconds the host's wall clock reads ahead: a file's
  *   status-change time cannot be set back, so files past an age are made by moving the clock
  * @param {string} [options.userAgent]
@@ -94,6 +97,7 @@ export async function startSession(options = {}) {
   const programArgs =
     typeof options.programArgs === "function" ? options.programArgs(folders) : options.programArgs;
   const mountTable = typeof options.mountTable === "function" ? options.mountTable(folders) : options.mountTable;
+  const exclusions = typeof options.exclusions === "function" ? options.exclusions(folders) : options.exclusions;
   const mounts = {};
   if (mountTable !== undefined) {
     mounts.PAIRLOOM_HEADLESS_MOUNT_TABLE = join(root, "mountinfo");
@@ -164,6 +168,18 @@ export async function startSession(options = {}) {
     host.send({ id: hostId, cmd, args });
   });
   await context.addInitScript(installChannel);
+  if (exclusions !== undefined) {
+    await context.addInitScript(
+      ([key, list]) => {
+        try {
+          if (localStorage.getItem(key) === null) localStorage.setItem(key, list);
+        } catch {
+          // A document without an origin of its own (about:blank) has no storage.
+        }
+      },
+      ["loomscope-exclusions", JSON.stringify(exclusions)],
+    );
+  }
   page = context.pages()[0] ?? (await context.newPage());
   const consoleLines = [];
   page.on("console", (message) => consoleLines.push(`${message.type()}: ${message.text()}`));

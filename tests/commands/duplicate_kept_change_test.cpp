@@ -11,10 +11,10 @@
 #include <string>
 
 #include "../support/hermetic_environment.hpp"
-#include "commands/duplicate_handling.hpp"
 #include "duplicate_store.hpp"
 #include "engine/format_size.hpp"
 #include "platform/file_below.hpp"
+#include "removal/handle_duplicates.hpp"
 
 namespace {
 
@@ -44,8 +44,8 @@ namespace fs = std::filesystem;
 // A group of files of one content, each in its own folder, as a scan of `scratch` lists it.
 engine::DuplicateGroup walked_group(const testing::ScratchFolder& scratch,
                                     const std::vector<std::string>& files) {
-  engine::DuplicateGroup group{"h", 4096, 4096 * (files.size() - 1),
-                               format_size(4096 * (files.size() - 1)), files, {}};
+  engine::DuplicateGroup group{
+      "h", 4096, 4096 * (files.size() - 1), format_size(4096 * (files.size() - 1)), files, {}};
   for (const auto& path : files) {
     const auto relative = fs::path(path).lexically_relative(scratch.path());
     group.identities.push_back(platform::FileBelow::reach(scratch.path(), relative).identity());
@@ -65,8 +65,9 @@ std::vector<std::string> make_files(testing::ScratchFolder& scratch, int count,
 // The copies selected one by one, or as every duplicate of the results, which is the same
 // files here.
 DuplicateRequest removal_of(const std::vector<std::string>& selected, bool every) {
-  if (every) return {{}, "delete", {}, {"all"}, EveryDuplicate{{"all"}, {}, std::nullopt}};
-  return {selected, "delete", {}, {"all"}, std::nullopt};
+  if (every)
+    return {{}, FileAction::remove, {}, {"all"}, EveryDuplicate{{"all"}, {}, std::nullopt}};
+  return {selected, FileAction::remove, {}, {"all"}, std::nullopt};
 }
 
 TEST(DuplicateHandlingKeptChange, AChangeOfTheCopyThatStaysStopsTheRestOfItsGroup) {
@@ -75,7 +76,8 @@ TEST(DuplicateHandlingKeptChange, AChangeOfTheCopyThatStaysStopsTheRestOfItsGrou
     const std::string content(4096, 'k');
     const auto files = make_files(scratch, 17, content);
     engine::ScannerState state;
-    state.results = testing::store_as_walked({walked_group(scratch, files)}, scratch.path().string());
+    state.results =
+        testing::store_as_walked({walked_group(scratch, files)}, scratch.path().string());
     const std::vector<std::string> selected(files.begin() + 1, files.end());
 
     rewrite_after_next_removal = files[0].c_str();
@@ -86,7 +88,7 @@ TEST(DuplicateHandlingKeptChange, AChangeOfTheCopyThatStaysStopsTheRestOfItsGrou
     // The first removal went ahead; every other copy is still there, unchanged, and named.
     ASSERT_EQ(handled->failures.size(), selected.size() - 1) << every;
     for (const auto& failure : handled->failures) {
-      EXPECT_EQ(failure.reason, failure_reason::kKeptChanged) << failure.path;
+      EXPECT_EQ(failure.reason, reason_text(Reason::kKeptChanged)) << failure.path;
       EXPECT_EQ(testing::read_text_file(failure.path), content) << failure.path;
     }
     EXPECT_EQ(state.results->groups.at(0).files.size(), selected.size());
@@ -122,7 +124,8 @@ TEST(DuplicateHandlingKeptChange, AScanStartedDuringTheRemovalLosesOnlyTheFilesR
     EXPECT_TRUE(handled->failures.empty());
     ASSERT_EQ(state.results->groups.size(), 1u) << every;
     EXPECT_EQ(state.results->groups[0].hash_or_name, "u");
-    EXPECT_EQ(state.results->groups[0].files.size(), 2u) << "another file under a removed path stays";
+    EXPECT_EQ(state.results->groups[0].files.size(), 2u)
+        << "another file under a removed path stays";
   }
 }
 

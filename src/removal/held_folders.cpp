@@ -8,7 +8,6 @@
 
 #include "engine/work_pool.hpp"
 #include "platform/open_file_limit.hpp"
-#include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 #include "removal/file_action.hpp"
 
@@ -45,8 +44,8 @@ HeldFolders::HeldFolders(const platform::RootFolder& root, std::vector<std::stri
       const auto relative = platform::path_from_text(texts_[i]);
       for (unsigned tries = 0;; ++tries) {
         if (held.load() >= most_held) {
-          opened_[i] = platform::FolderBelow::unreached(platform::FileOutcome(
-              platform::FileErrorKind::out_of_descriptors, os_error_text(EMFILE)));
+          opened_[i] = platform::FolderBelow::unreached(
+              platform::FileOutcome(platform::FileErrorKind::out_of_descriptors, EMFILE));
           break;
         }
         opened_[i] = platform::FolderBelow::reach(root, relative);

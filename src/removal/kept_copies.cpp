@@ -41,7 +41,7 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
   std::vector<bool> settled(waiting.size()), differs(waiting.size()), itself(waiting.size());
   // Why the last copy that could not be looked at could not, when neither gone nor changed:
   // with no copy to serve, that is the reason, not that none is left.
-  std::string trouble;
+  WhyNotHandled trouble;
   for (std::size_t k = 0; k < kept.size(); ++k) {
     if (places[k].folder == nullptr) continue;
     std::vector<const platform::FileBelow*> open;
@@ -54,7 +54,7 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
     if (open.empty()) break;
     if (!compare) {
       const auto copy = platform::FileBelow::reach(*places[k].folder, places[k].name);
-      if (troubled(copy.status())) trouble = system_message(copy.status().error());
+      if (troubled(copy.status())) trouble.set_from(copy.status());
       if (!copy.status().ok() || copy.identity() != kept[k].identity) continue;
       for (const std::size_t i : which) {
         if (one_file(files[i]->identity(), copy.identity())) {
@@ -72,9 +72,9 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
     if (!results) {
       const auto copy = platform::FileBelow::reach(*places[k].folder, places[k].name);
       if (troubled(copy.status())) {
-        trouble = system_message(copy.status().error());
+        trouble.set_from(copy.status());
       } else if (copy.status().ok() && copy.identity() == kept[k].identity) {
-        trouble = system_message(results.error());
+        trouble.set_system_message(system_message(results.error()));
       }
       continue;
     }
@@ -99,7 +99,7 @@ std::vector<std::optional<std::size_t>> check_kept_copies(
     if (settled[i]) continue;
     waiting[i]->differs = differs[i];
     if (!differs[i] && !itself[i] && !trouble.empty()) {
-      waiting[i]->reason.set_system_message(trouble);
+      waiting[i]->reason = trouble;
       continue;
     }
     waiting[i]->reason.set(differs[i]  ? Reason::kDiffers

@@ -41,12 +41,17 @@ void WhyNotHandled::set_system_message(std::string message) {
 
 void WhyNotHandled::set_from(const platform::FileOutcome& outcome) {
   if (outcome.kind() == platform::FileErrorKind::changed) return set(Reason::kChanged);
+  if (const int error_number = outcome.error_number(); error_number != 0) {
+    if (outcome.context().empty()) return set_error_number(error_number);
+    return set_system_message(std::string(outcome.context()) + os_error_message(error_number));
+  }
+  // A text the layer below took from a Result, which holds no number apart.
   set_system_message(system_message(outcome.error()));
 }
 
 std::string WhyNotHandled::text() const {
   if (system_message_) return *system_message_;
-  if (error_number_ != 0) return system_message(os_error_text(error_number_));
+  if (error_number_ != 0) return os_error_message(error_number_);
   return own_ ? std::string(reason_text(*own_)) : std::string();
 }
 

@@ -65,7 +65,8 @@ constexpr std::string_view reason_text(Reason reason) {
   return kReasonTexts[static_cast<std::size_t>(reason)];
 }
 
-// A failure's text as the system layer told it, without the system's " (os error N)".
+// A failure's text as a Result of the system layer told it, without the system's
+// " (os error N)": such a text holds its number only inside it.
 std::string system_message(std::string_view failure_text);
 
 // Held for every selected file, so it stays small: the system's own message, the rare case,

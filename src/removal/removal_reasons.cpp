@@ -31,7 +31,7 @@ void WhyNotHandled::set(Reason reason) {
 
 void WhyNotHandled::set_error_number(int error_number) {
   *this = WhyNotHandled();
-  error_number_ = error_number;
+  error_number_ = static_cast<std::uint16_t>(error_number);
 }
 
 void WhyNotHandled::set_system_message(std::string message) {

@@ -90,7 +90,9 @@ class WhyNotHandled {
 
  private:
   std::unique_ptr<std::string> system_message_;
-  std::int32_t error_number_ = 0;
+  // The system's error numbers are small: kept in 16 bits, the flags of a Target still fit
+  // in the padding after them.
+  std::uint16_t error_number_ = 0;
   std::optional<Reason> own_;
 };
 

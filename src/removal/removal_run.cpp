@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/duplicate_confirmation.hpp"
 #include "engine/work_pool.hpp"
 #include "platform/file_below.hpp"
 #include "platform/path_text.hpp"

@@ -15,8 +15,7 @@ platform::FileOutcome carry_out_file_action(FileAction action, const platform::F
       if (destination_folder) return file.move_into(platform::path_from_text(*destination_folder));
       break;
   }
-  return platform::FileOutcome(platform::FileErrorKind::other,
-                               "Nothing to do for a move without a folder");
+  return platform::FileOutcome(platform::FileErrorKind::other, "Nothing to do for the action move");
 }
 
 std::optional<std::string_view> path_below_root(std::string_view root, std::string_view path) {

@@ -174,6 +174,7 @@ void run_removal(Selection& selection, std::optional<FileAction> action,
       target.reason.set(Reason::kNoDestination);
     }
   }
+  if (!action) return;  // every target has its reason
   const auto root = platform::RootFolder::open(platform::path_from_text(selection.root));
   const std::size_t most = most_open_folders();
   // Under a low limit a unit's files, each maybe in a folder of its own, are fewer, so that

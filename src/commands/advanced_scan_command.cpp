@@ -1,7 +1,11 @@
+#include <memory>
+#include <string_view>
+
 #include "commands/argument_reader.hpp"
 #include "commands/command_bodies.hpp"
 #include "commands/reply_encoding.hpp"
 #include "engine/duplicate_scan.hpp"
+#include "engine/scan_mode.hpp"
 
 namespace pairloom {
 
@@ -16,9 +20,18 @@ void run_advanced_scan(shell::Invocation& invocation) {
   auto file_types = args.text_list("fileTypes");
   if (!file_types) return invocation.responder.reject(file_types.error());
 
-  engine::ScanArguments arguments{std::move(*path), std::move(*mode), std::move(*exclusions),
-                                  std::move(*file_types)};
-  const Result<void> started = engine::start_duplicate_scan(invocation.app, std::move(arguments));
+  auto state = invocation.app->state().get<engine::ScannerState>();
+  auto cancel = invocation.app->state().get<engine::CancelFlag>();
+  if (!state || !cancel) return invocation.responder.reject("the scan state is not registered");
+  // The page learns nothing more from a failed emit; the scan goes on regardless.
+  engine::EventSink emit = [app = invocation.app](std::string_view event,
+                                                  std::string_view payload_json) {
+    (void)app->emit(event, payload_json);
+  };
+  engine::ScanArguments arguments{std::move(*path), engine::scan_mode_of(*mode),
+                                  std::move(*exclusions), std::move(*file_types)};
+  const Result<void> started = engine::start_duplicate_scan(
+      {std::move(state), std::move(cancel), std::move(emit)}, std::move(arguments));
   if (!started) return invocation.responder.reject(started.error());
   invocation.responder.resolve(encode_null());
 }

@@ -1,53 +1,28 @@
 #include "engine/duplicate_confirmation.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
-#include <cstring>
 #include <deque>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <utility>
 
-#include "engine/blake3_hasher.hpp"
+#include "engine/bucket_work.hpp"
 #include "engine/folder_cache.hpp"
 #include "engine/format_size.hpp"
 #include "engine/read_buffer.hpp"
+#include "engine/unit_reader.hpp"
 #include "engine/work_pool.hpp"
-#include "platform/open_file_limit.hpp"
 #include "platform/read_only_file.hpp"
 
 namespace pairloom::engine {
 namespace {
 
 using platform::ReadOnlyFile;
-
-using FileSet = std::vector<std::uint32_t>;
-using Digests = std::vector<std::optional<Blake3Digest>>;  // by place in the bucket
-// The deep mode only tells ranges apart and never shows a digest: half of one serves, in
-// half the room, for buckets of a million files.
-using RangeKey = std::array<std::uint8_t, 16>;
-using RangeKeys = std::vector<std::optional<RangeKey>>;  // by place in the bucket
-
-RangeKey range_key(const Blake3Digest& digest) {
-  RangeKey key;
-  std::copy_n(digest.begin(), key.size(), key.begin());
-  return key;
-}
-
-std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return a * b;
-}
 
 // The files that have a key, in the order of their keys, equal keys in bucket order. Many
 // files are first spread over bins by two bytes of their key, which digests spread evenly,
@@ -122,159 +97,20 @@ StoredGroup make_group(std::string key, const SizeBucket& bucket, const FileSet&
   return group;
 }
 
-// Reads from `offset` until `into` is full or the file ends: the number of bytes read.
-Result<std::size_t> read_fully(ReadOnlyFile& file, std::uint64_t offset,
-                               std::span<std::byte> into) {
-  std::size_t filled = 0;
-  while (filled < into.size()) {
-    auto got = file.read_at(offset + filled, into.subspan(filled));
-    if (!got) return got;
-    if (*got == 0) break;
-    filled += *got;
-  }
-  return filled;
-}
-
-// The digest of the first kFastPrefixBytes of a file, or of all of it when it is smaller.
-// Nothing when the read fails, or when it ends before the size the walk saw: a file that
-// holds less than it says (as some system files do) or that shrank has no content to
-// compare, and takes no part.
-std::optional<Blake3Digest> digest_prefix(ReadOnlyFile& file, std::uint64_t size,
-                                          std::span<std::byte> buffer) {
-  const std::uint64_t wanted = std::min(size, kFastPrefixBytes);
-  auto got = read_fully(file, 0, buffer.first(static_cast<std::size_t>(wanted)));
-  if (!got || *got != wanted) return std::nullopt;
-  Blake3Hasher hasher;
-  hasher.update(buffer.first(*got));
-  return hasher.finalize();
-}
-
-// How much the deep mode reads at once: a range is read in a few such reads, each fed to the
-// hasher or compared while it is still in the processor's cache, and a worker's buffers
-// stay small.
-constexpr std::uint64_t kReadBytes = 256 * 1024;
-
-// Reads one range of a file: up to kDeepChunkBytes from `offset`, never beyond the size the
-// walk saw, handing each piece read to `feed`. False when the file cannot be read, when it
-// ends before the range does (it holds less than it says, or shrank), or when the range ends
-// the file and the file goes on beyond it. `buffer` holds kReadBytes + 1 bytes.
-template <class Feed>
-bool read_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
-                std::span<std::byte> buffer, const ScanStopToken& stop, Feed&& feed) {
-  std::uint64_t chunk = 0;
-  // Whether the last read came short of the end of what it asked for: the end of the file.
-  bool reached_end = false;
-  while (chunk < kDeepChunkBytes) {
-    if (stop.stop_requested()) break;
-    const std::uint64_t remainder = size - offset - chunk;
-    if (remainder == 0) break;
-    const std::uint64_t wanted = std::min({kDeepChunkBytes - chunk, remainder, kReadBytes});
-    // A read that would end the range at the walk's size asks for one byte more, so that
-    // the same read tells whether the file has grown.
-    const std::uint64_t asked = wanted == remainder ? wanted + 1 : wanted;
-    // A file that cannot be read cannot be compared: it takes no further part, so that two
-    // unreadable files never meet on the digest of what little was read.
-    auto got = file.read_at(offset + chunk, buffer.first(static_cast<std::size_t>(asked)));
-    if (!got) return false;
-    if (*got > wanted) return false;  // grown since the walk
-    reached_end = *got < asked;
-    if (*got == 0) break;
-    feed(buffer.first(*got));
-    chunk += *got;
-  }
-  if (stop.stop_requested()) return true;
-  if (chunk < std::min(kDeepChunkBytes, size - offset)) return false;
-  // Bytes past the size the walk saw mean the file has grown since: what was added is
-  // compared with nothing, so the file takes no further part.
-  if (offset + chunk == size && !reached_end) {
-    auto beyond = file.read_at(size, buffer.first(1));
-    if (!beyond || *beyond != 0) return false;
-  }
-  return true;
-}
-
-// The digest of what read_range reads (of fewer bytes where the file has shrunk).
-std::optional<Blake3Digest> digest_range(ReadOnlyFile& file, std::uint64_t size,
-                                         std::uint64_t offset, std::span<std::byte> buffer,
-                                         const ScanStopToken& stop) {
-  Blake3Hasher hasher;
-  if (!read_range(file, size, offset, buffer, stop,
-                  [&](std::span<const std::byte> piece) { hasher.update(piece); })) {
-    return std::nullopt;
-  }
-  return hasher.finalize();
-}
-
-// The deep mode's key of a range: a range shorter than a key is its own key, its bytes and
-// their number, which needs no hashing; a longer one gives half its digest. The files of one
-// pass of a bucket all take the same way.
-std::optional<RangeKey> key_of_range(ReadOnlyFile& file, std::uint64_t size, std::uint64_t offset,
-                                     std::span<std::byte> buffer, const ScanStopToken& stop) {
-  if (size - offset < RangeKey().size()) {
-    RangeKey key{};
-    std::size_t filled = 0;
-    if (!read_range(file, size, offset, buffer, stop, [&](std::span<const std::byte> piece) {
-          std::memcpy(key.data() + filled, piece.data(), piece.size());
-          filled += piece.size();
-        })) {
-      return std::nullopt;
-    }
-    key.back() = static_cast<std::uint8_t>(filled);
-    return key;
-  }
-  const auto digest = digest_range(file, size, offset, buffer, stop);
-  if (!digest) return std::nullopt;
-  return range_key(*digest);
-}
-
 // Roughly how much one unit of work reads: small files travel many to a unit, so that the
 // queue is not touched for each of them, while a pass over large files gives each worker
 // its own file.
 constexpr std::uint64_t kUnitBytes = 1048576;
 constexpr std::uint64_t kPerFileBytes = 16384;  // opening and closing, in bytes' worth
-constexpr std::size_t kFilesOpenAhead = 32;
 // Two files alone in a set are compared byte for byte, in segments of this many bytes that
 // workers take one at a time, so that one pair of large files keeps several cores busy.
 constexpr std::uint64_t kSegmentBytes = 16 * 1048576;
-
-// A stretch of a pair of files to compare: [from, to) of the pass's pair `pair`.
-struct Segment {
-  std::uint32_t pair;
-  std::uint64_t from;
-  std::uint64_t to;
-};
 
 // A rough cost of confirming a bucket, so that the longest ones start first.
 std::uint64_t estimated_cost(const SizeBucket& bucket, bool fast) {
   const std::uint64_t read = fast ? std::min(bucket.size, kFastPrefixBytes) : bucket.size;
   return saturating_multiply(bucket.ids.size(), read + kPerFileBytes);
 }
-
-// One bucket while it is being confirmed: the candidate sets of the current pass and what
-// the pass's reads gave, each file's digest in its own slot. In the deep mode a digest is
-// needed only to split a set of three or more: a set of two is compared byte for byte
-// over the rest of its files at once.
-struct BucketWork {
-  SizeBucket bucket;
-  std::vector<FileSet> sets;
-  std::uint64_t offset = 0;    // where the current pass's range starts (deep mode)
-  FileSet reads;               // the files the current pass reads, set after set
-  Digests digests;             // fast mode
-  RangeKeys keys;              // deep mode
-  std::vector<FileSet> pairs;  // the current pass's sets of two
-  std::unique_ptr<std::atomic<bool>[]> pair_differs;  // by pair; set once a segment differs
-  std::vector<Segment> segments;                      // of the pairs, pair after pair
-  std::vector<FileSet> confirmed;                     // pairs found equal in full
-  std::atomic<std::size_t> unfinished_units{0};
-};
-
-// Some of the reads of one pass of a bucket, or some of its segments.
-struct Unit {
-  std::shared_ptr<BucketWork> work;
-  std::size_t first = 0;
-  std::size_t count = 0;
-  bool segments = false;
-};
 
 // The confirmation of a list of buckets by any number of workers at once. Each worker takes
 // units from one queue; the worker that finishes a pass's last unit compares the pass's
@@ -284,8 +120,12 @@ class Confirmation {
  public:
   Confirmation(std::vector<SizeBucket> buckets, bool fast, const ScanStopToken& stop,
                JobOutcome* outcome = nullptr, ScanCounters* counters = nullptr)
-      : buckets_(std::move(buckets)), fast_(fast), stop_(stop), outcome_(outcome),
-        counters_(counters) {
+      : buckets_(std::move(buckets)),
+        fast_(fast),
+        reader_(fast, stop, outcome, counters, [this] {
+          std::lock_guard lock(mutex_);
+          stop_all();
+        }) {
     order_.reserve(buckets_.size());
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
       order_.emplace_back(estimated_cost(buckets_[i], fast_), i);
@@ -310,53 +150,19 @@ class Confirmation {
       return;
     }
     while (std::optional<Unit> unit = take()) {
-      waits_.begin_task();
-      if (unit->segments) {
-        compare(*unit, buffer->span(), partner->span(), folders, opened);
-      } else {
-        read(*unit, buffer->span(), opened, folders);
-      }
-      count(*unit);
-      waits_.end_task();
+      reader_.run(*unit, buffer->span(), partner ? partner->span() : std::span<std::byte>(),
+                  folders, opened);
       if (--unit->work->unfinished_units == 0) end_pass(std::move(unit->work), sender);
     }
   }
 
  private:
-  // Adds what a unit did to the scan's counters, once per unit rather than per file. A file
-  // counts when its first part was read; the bytes are those the unit was to read, less the
-  // segments of a pair found to differ, which were left unread or only read in part. Runs
-  // before the pass can end, while the pass is as the unit found it.
-  void count(const Unit& unit) const {
-    if (counters_ == nullptr) return;
-    const BucketWork& work = *unit.work;
-    const std::uint64_t size = work.bucket.size;
-    std::uint64_t files = 0;
-    std::uint64_t bytes = 0;
-    if (unit.segments) {
-      for (std::size_t i = unit.first; i < unit.first + unit.count; ++i) {
-        const Segment& segment = work.segments[i];
-        if (segment.from == 0) files += 2;
-        if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
-          bytes += 2 * (segment.to - segment.from);
-        }
-      }
-    } else if (fast_ || work.offset < size) {
-      if (work.offset == 0) files = unit.count;
-      const std::uint64_t each =
-          fast_ ? std::min(size, kFastPrefixBytes) : std::min(size - work.offset, kDeepChunkBytes);
-      bytes = saturating_multiply(unit.count, each);
-    }
-    counters_->files_compared.fetch_add(files, std::memory_order_relaxed);
-    counters_->bytes_read.fetch_add(bytes, std::memory_order_relaxed);
-  }
-
   // The next unit; nothing when all is done or the scan stopped. Waits while other
   // workers still read the passes that decide what comes next.
   std::optional<Unit> take() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (stopped_ || stopping()) {
+      if (stopped_ || reader_.stopping()) {
         stop_all();
         return std::nullopt;
       }
@@ -452,254 +258,11 @@ class Confirmation {
     changed_.notify_all();
   }
 
-  // With a cold cache, files of a unit are opened and announced to the system some at a
-  // time before any is read, so that the disk has them all to fetch at once. Whether the
-  // cache is cold is judged by the first file of each such batch.
-  void read(const Unit& unit, std::span<std::byte> buffer,
-            std::vector<std::optional<ReadOnlyFile>>& opened, FolderCache& folders) {
-    BucketWork& work = *unit.work;
-    const std::uint64_t length = fast_ ? kFastPrefixBytes : kDeepChunkBytes + 1;
-    const std::size_t end = unit.first + unit.count;
-    for (std::size_t first = unit.first; first < end; first += kFilesOpenAhead) {
-      const std::size_t last = std::min(end, first + kFilesOpenAhead);
-      opened.clear();
-      std::size_t held_from = first;  // the read of opened[0]
-      bool cold = false;
-      for (std::size_t i = first; i < last; ++i) {
-        if (stopping()) return;
-        std::optional<ReadOnlyFile> file;
-        if (!open_file(work, work.reads[i], folders, opened.empty(), file)) {
-          digest_held(work, held_from, opened, buffer);
-          open_file(work, work.reads[i], folders, true, file);
-        }
-        if (i == first && file && last - first > 1) cold = !file->cached_at(work.offset);
-        if (!cold) {
-          digest(work, i, file, buffer);
-          continue;
-        }
-        if (file) file->will_read(work.offset, length);
-        if (opened.empty()) held_from = i;
-        opened.push_back(std::move(file));
-      }
-      digest_held(work, held_from, opened, buffer);
-    }
-  }
-
-  // Digests the files opened ahead, the first of them the read `from`, and lets them go.
-  void digest_held(BucketWork& work, std::size_t from,
-                   std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> buffer) {
-    for (std::size_t i = 0; i < held.size(); ++i) {
-      if (stopping()) break;
-      digest(work, from + i, held[i], buffer);
-    }
-    held.clear();
-  }
-
-  // Opens the bucket's file `file` into `opened`, which stays empty when the file cannot be
-  // opened. A file is not left out for want of a descriptor: a caller that holds no file
-  // open (`may_wait`) waits until one is closed and tries again, until the file opens or
-  // the scan stops; a caller that holds files gets false at once, to let them go first.
-  // When every worker at work waits and none lets a file go, no descriptor will come: the
-  // job ends as starved.
-  bool open_file(const BucketWork& work, std::uint32_t file, FolderCache& folders, bool may_wait,
-                 std::optional<ReadOnlyFile>& opened) {
-    opened.reset();
-    bool waited = false;
-    unsigned vain = 0;
-    for (unsigned tries = 0;; ++tries) {
-      const std::uint64_t before = waits_.releases();
-      int error = 0;
-      try {
-        auto result = folders.open(*work.bucket.files, work.bucket.ids[file]);
-        if (result) {
-          opened.emplace(std::move(*result));
-          break;
-        }
-        error = errno;
-        if (!platform::is_out_of_descriptors(error)) break;
-      } catch (const std::exception&) {
-        break;  // Out of memory: this file is not compared.
-      }
-      if (!may_wait) return false;
-      if (stopping()) break;
-      if (!waited) {
-        waited = true;
-        waits_.begin_wait();
-      }
-      if (waits_.in_vain(before, vain)) {
-        starve(error);
-        break;
-      }
-      std::this_thread::sleep_for(platform::descriptor_wait(tries));
-    }
-    if (waited) waits_.end_wait();
-    return true;
-  }
-
-  bool stopping() const {
-    return starved_.load(std::memory_order_relaxed) || stop_.stop_requested();
-  }
-
-  void starve(int error) {
-    if (outcome_ != nullptr) outcome_->out_of_descriptors.store(error);
-    starved_.store(true);
-    std::lock_guard lock(mutex_);
-    stop_all();
-  }
-
-  // Compares the unit's segments of their pairs. A pair differs when a file cannot be opened
-  // or read, holds other bytes, or is shorter or longer than the walk saw: such a file is
-  // compared with nothing. With a cold cache, the pairs of a unit are opened and announced
-  // to the system some at a time before any is compared, as read() does with single files.
-  void compare(const Unit& unit, std::span<std::byte> one, std::span<std::byte> other,
-               FolderCache& folders, std::vector<std::optional<ReadOnlyFile>>& opened) {
-    BucketWork& work = *unit.work;
-    const std::size_t end = unit.first + unit.count;
-    constexpr std::size_t kPairsOpenAhead = kFilesOpenAhead / 2;
-    for (std::size_t first = unit.first; first < end; first += kPairsOpenAhead) {
-      const std::size_t last = std::min(end, first + kPairsOpenAhead);
-      opened.clear();
-      std::size_t held_from = first;  // the segment of opened[0] and opened[1]
-      bool cold = false;
-      for (std::size_t i = first; i < last; ++i) {
-        if (stopping()) return;
-        const Segment& segment = work.segments[i];
-        const FileSet& pair = work.pairs[segment.pair];
-        std::optional<ReadOnlyFile> a;
-        std::optional<ReadOnlyFile> b;
-        if (!work.pair_differs[segment.pair].load(std::memory_order_relaxed)) {
-          open_pair(work, pair, folders, a, b, opened,
-                    [&] { compare_held(work, held_from, opened, one, other); });
-        }
-        if (i == first && a && last - first > 1) cold = !a->cached_at(segment.from);
-        if (!cold) {
-          compare_segment(work, segment, a, b, one, other);
-          continue;
-        }
-        if (opened.empty()) held_from = i;
-        for (std::optional<ReadOnlyFile>* file : {&a, &b}) {
-          if (*file) (*file)->will_read(segment.from, segment.to - segment.from);
-          opened.push_back(std::move(*file));
-        }
-      }
-      compare_held(work, held_from, opened, one, other);
-    }
-  }
-
-  // Opens both files of a pair into `a` and `b`. Short of descriptors, the pairs held
-  // (`opened`, let go by `let_held_go`) go first; then the worker waits holding no file, and
-  // never holds one of the pair while it waits for the other: workers holding half a pair
-  // each would wait on one another for ever.
-  template <class LetGo>
-  void open_pair(const BucketWork& work, const FileSet& pair, FolderCache& folders,
-                 std::optional<ReadOnlyFile>& a, std::optional<ReadOnlyFile>& b,
-                 const std::vector<std::optional<ReadOnlyFile>>& opened, LetGo let_held_go) {
-    if (!open_file(work, pair[0], folders, opened.empty(), a)) {
-      let_held_go();
-      open_file(work, pair[0], folders, true, a);
-    }
-    if (!a || open_file(work, pair[1], folders, false, b)) return;
-    if (!opened.empty()) {
-      let_held_go();
-      if (open_file(work, pair[1], folders, false, b)) return;
-    }
-    // Each half in turn waited for with nothing held, the other then taken only if it can
-    // be had at once. Holding one half while every other worker waits, the other half will
-    // not come: too few descriptors for a pair.
-    unsigned vain = 0;
-    for (unsigned tries = 0;; ++tries) {
-      const std::uint32_t wanted = tries % 2 == 0 ? 1 : 0;
-      std::optional<ReadOnlyFile>& waited = wanted == 1 ? b : a;
-      std::optional<ReadOnlyFile>& other = wanted == 1 ? a : b;
-      other.reset();
-      open_file(work, pair[wanted], folders, true, waited);
-      // Not opened for another reason, or stopped: the pair is compared as it stands.
-      if (!waited || stopping()) return;
-      if (open_file(work, pair[1 - wanted], folders, false, other)) return;
-      const int error = errno;
-      if (waits_.others_in_vain(vain)) {
-        starve(error);
-        return;
-      }
-      std::this_thread::sleep_for(platform::descriptor_wait(tries));
-    }
-  }
-
-  // Compares the pairs opened ahead, the first of them for the segment `from`, and lets
-  // them go.
-  void compare_held(BucketWork& work, std::size_t from,
-                    std::vector<std::optional<ReadOnlyFile>>& held, std::span<std::byte> one,
-                    std::span<std::byte> other) {
-    for (std::size_t i = 0; i < held.size() / 2; ++i) {
-      if (stopping()) break;
-      compare_segment(work, work.segments[from + i], held[2 * i], held[2 * i + 1], one, other);
-    }
-    held.clear();
-  }
-
-  // Files of a pair that cannot be opened were not: nothing when the pair already differs.
-  void compare_segment(BucketWork& work, const Segment& segment, std::optional<ReadOnlyFile>& first,
-                       std::optional<ReadOnlyFile>& second, std::span<std::byte> one,
-                       std::span<std::byte> other) {
-    std::atomic<bool>& differs = work.pair_differs[segment.pair];
-    if (differs.load(std::memory_order_relaxed)) return;
-    if (!first || !second ||
-        !segment_matches(work, segment, differs, *first, *second, one, other)) {
-      differs.store(true);
-    }
-    first.reset();
-    second.reset();
-  }
-
-  bool segment_matches(const BucketWork& work, const Segment& segment,
-                       const std::atomic<bool>& differs, ReadOnlyFile& first, ReadOnlyFile& second,
-                       std::span<std::byte> one, std::span<std::byte> other) {
-    const std::uint64_t size = work.bucket.size;
-    for (std::uint64_t at = segment.from; at < segment.to;) {
-      // Another segment found a difference, or the scan stopped: nothing more to learn.
-      if (stopping() || differs.load(std::memory_order_relaxed)) return true;
-      const std::uint64_t wanted = std::min(kReadBytes, segment.to - at);
-      // The read that ends the files asks for one byte more: one that comes means the file
-      // has grown since the walk.
-      const auto asked = static_cast<std::size_t>(at + wanted == size ? wanted + 1 : wanted);
-      auto got_one = read_fully(first, at, one.first(asked));
-      auto got_other = read_fully(second, at, other.first(asked));
-      if (!got_one || !got_other || *got_one != wanted || *got_other != wanted) return false;
-      if (std::memcmp(one.data(), other.data(), static_cast<std::size_t>(wanted)) != 0) {
-        return false;
-      }
-      at += wanted;
-    }
-    return true;
-  }
-
-  // A file that could not be opened has no content to compare: it takes no part.
-  void digest(BucketWork& work, std::size_t read, std::optional<ReadOnlyFile>& file,
-              std::span<std::byte> buffer) {
-    const std::uint32_t place = work.reads[read];
-    if (fast_) {
-      work.digests[place].reset();
-    } else {
-      work.keys[place].reset();
-    }
-    if (!file) return;
-    try {
-      if (fast_) {
-        work.digests[place] = digest_prefix(*file, work.bucket.size, buffer);
-      } else {
-        work.keys[place] = key_of_range(*file, work.bucket.size, work.offset, buffer, stop_);
-      }
-    } catch (const std::exception&) {
-      // Out of memory: this file is not compared.
-    }
-    file.reset();
-  }
-
   void end_pass(std::shared_ptr<BucketWork> work, GroupSender& sender) {
     std::optional<Batch> batch;
     bool more = false;
     try {
-      if (!stopping()) {
+      if (!reader_.stopping()) {
         if (fast_) {
           batch = fast_batch(*work);
         } else {
@@ -724,7 +287,7 @@ class Confirmation {
     work.reset();
     try {
       // A failed send means the scan no longer listens; the batch just goes.
-      if (batch && !batch->empty() && !stopping()) sender.send(std::move(*batch));
+      if (batch && !batch->empty() && !reader_.stopping()) sender.send(std::move(*batch));
     } catch (const std::exception&) {
       // Out of memory: this bucket's groups are lost, the others still come.
     }
@@ -783,12 +346,7 @@ class Confirmation {
   std::vector<std::pair<std::uint64_t, std::size_t>> order_;  // cost, bucket; largest first
   FolderCache folders_;
   const bool fast_;
-  const ScanStopToken& stop_;
-  JobOutcome* const outcome_;
-  // The workers at work, for telling when waiting for a descriptor is in vain.
-  platform::DescriptorWaits waits_;
-  std::atomic<bool> starved_ = false;
-  ScanCounters* const counters_;
+  UnitReader reader_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -800,140 +358,12 @@ class Confirmation {
 
 }  // namespace
 
-namespace {
-
-// Which files of a bucket are a file that an earlier one is already, and for each such
-// place, in `first_of`, the place of that file's first name. A file without a recorded
-// identity is taken for a file of its own. The link count does not decide: a file renamed
-// during the walk, or reached again through a mount, has one name and is still listed
-// twice.
-std::vector<bool> further_names(const ScannedFiles& files, const std::vector<ScannedFiles::Id>& ids,
-                                std::vector<std::pair<std::uint32_t, std::uint32_t>>& first_of) {
-  const std::size_t count = ids.size();
-  std::vector<bool> further(count, false);
-  // Sorted by inode alone, and by walk order within one inode: the run of one inode is
-  // nearly always a single file, and only there do devices need comparing.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_inode;
-  std::vector<std::uint64_t> devices(count);
-  by_inode.reserve(count);
-  for (std::uint32_t place = 0; place < count; ++place) {
-    if (const auto identity = files.identity(ids[place])) {
-      by_inode.emplace_back(identity->inode, place);
-      devices[place] = identity->device;
-    }
-  }
-  std::sort(by_inode.begin(), by_inode.end());
-  for (std::size_t first = 0; first < by_inode.size();) {
-    std::size_t last = first + 1;
-    while (last < by_inode.size() && by_inode[last].first == by_inode[first].first) ++last;
-    for (std::size_t a = first + 1; a < last; ++a) {
-      const std::uint32_t place = by_inode[a].second;
-      for (std::size_t b = first; b < a && !further[place]; ++b) {
-        further[place] = devices[by_inode[b].second] == devices[place];
-        if (further[place]) first_of.emplace_back(place, by_inode[b].second);
-      }
-    }
-    first = last;
-  }
-  return further;
-}
-
-// Each file of a bucket is read once. Names of one file (hard links) are no copies of each
-// other, so only the first the walk found stands for the file; the others are kept aside in
-// `further_names`, to join its group as its names. Names that are not valid UTF-8 reach us
-// with U+FFFD in place of their bad bytes, so two files can share one text, and a real file
-// may bear it too: all of them open that one file. Listing it twice would offer the only
-// copy for removal as its own duplicate.
-void keep_one_name_per_file(SizeBucket& bucket) {
-  const ScannedFiles& files = *bucket.files;
-  std::vector<ScannedFiles::Id>& ids = bucket.ids;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> first_of;  // by place in the bucket
-  const std::vector<bool> further = further_names(files, ids, first_of);
-  if (!first_of.empty()) {
-    // Walk order within one file: the places count in walk order.
-    std::sort(first_of.begin(), first_of.end(), [](const auto& a, const auto& b) {
-      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
-    });
-    bucket.further_names.reserve(first_of.size());
-    for (const auto& [place, first] : first_of) {
-      // A name that no text spells tells no file: it stays out, as its first name would.
-      if (files.path_has_replacement(ids[place])) continue;
-      bucket.further_names.emplace_back(ids[place], ids[first]);
-    }
-  }
-  std::vector<std::string> seen;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (further[i]) continue;
-    if (files.path_has_replacement(ids[i])) {
-      std::string path = files.path(ids[i]);
-      if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
-      seen.push_back(std::move(path));
-    }
-    ids[kept++] = ids[i];
-  }
-  ids.resize(kept);
-}
-
-}  // namespace
-
-SizeBucket::SizeBucket(std::uint64_t size_, const std::vector<std::string>& paths) : size(size_) {
-  auto own = std::make_shared<ScannedFiles>();
-  ids.reserve(paths.size());
-  for (const std::string& path : paths) ids.push_back(own->add_path(path, size, std::nullopt));
-  files = std::move(own);
-}
-
-std::vector<std::string> SizeBucket::paths() const {
-  std::vector<std::string> texts;
-  texts.reserve(ids.size());
-  for (const ScannedFiles::Id id : ids) texts.push_back(files->path(id));
-  return texts;
-}
-
-std::vector<SizeBucket> keep_multi_file_sizes(std::shared_ptr<const ScannedFiles> files) {
-  // By size, and by walk order (the files' numbers) within a size.
-  const std::size_t count = files->file_count();
-  std::vector<std::pair<std::uint64_t, ScannedFiles::Id>> order;
-  order.reserve(count);
-  for (ScannedFiles::Id id = 0; id < count; ++id) order.emplace_back(files->size(id), id);
-  sort_in_parallel(order);
-
-  std::vector<SizeBucket> buckets;
-  for (std::size_t first = 0; first < order.size();) {
-    std::size_t last = first + 1;
-    while (last < order.size() && order[last].first == order[first].first) ++last;
-    if (last - first >= 2) {
-      std::vector<ScannedFiles::Id> ids;
-      ids.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) ids.push_back(order[i].second);
-      buckets.emplace_back(order[first].first, files, std::move(ids));
-    }
-    first = last;
-  }
-  // Every file of a bucket is looked at, so the buckets are spread over the pool's threads.
-  const std::size_t parts = std::min(pool_concurrency(), buckets.size());
-  run_in_parts(parts, [&](std::size_t part) {
-    for (std::size_t i = part; i < buckets.size(); i += parts) keep_one_name_per_file(buckets[i]);
-  });
-  std::erase_if(buckets, [](const SizeBucket& bucket) { return bucket.ids.size() < 2; });
-  return buckets;
-}
-
-void confirm_duplicates(SizeBucket bucket, std::string_view mode, const ScanStopToken& stop,
-                        GroupSender& sender) {
-  if (stop.stop_requested()) return;
-  std::vector<SizeBucket> one;
-  one.push_back(std::move(bucket));
-  Confirmation(std::move(one), mode == "fast", stop).work(sender);
-}
-
-void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> buckets, ScanMode mode,
                               ScanStopToken stop, std::shared_ptr<JobOutcome> outcome,
                               std::shared_ptr<ScanCounters> counters) {
   const std::size_t parts = buckets.empty() ? 0 : pool_concurrency();
   {
-    Confirmation confirmation(std::move(buckets), mode == "fast", stop, outcome.get(),
+    Confirmation confirmation(std::move(buckets), mode == ScanMode::fast, stop, outcome.get(),
                               counters.get());
     run_in_parts(parts, [&](std::size_t) {
       GroupSender own = sender;
@@ -945,14 +375,14 @@ void hash_buckets_in_parallel(GroupSender sender, std::vector<SizeBucket> bucket
   sender.release();
 }
 
-void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, std::string mode,
+void start_hashing_job(GroupSender sender, std::vector<SizeBucket> buckets, ScanMode mode,
                        ScanStopToken stop, std::shared_ptr<JobOutcome> outcome,
                        std::shared_ptr<ScanCounters> counters) {
-  spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode = std::move(mode),
+  spawn_pool_job([sender = std::move(sender), buckets = std::move(buckets), mode,
                   stop = std::move(stop), outcome = std::move(outcome),
                   counters = std::move(counters)]() mutable {
-    hash_buckets_in_parallel(std::move(sender), std::move(buckets), std::move(mode),
-                             std::move(stop), std::move(outcome), std::move(counters));
+    hash_buckets_in_parallel(std::move(sender), std::move(buckets), mode, std::move(stop),
+                             std::move(outcome), std::move(counters));
   });
 }
 

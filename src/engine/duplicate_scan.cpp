@@ -142,11 +142,10 @@ std::optional<ScannedFiles> gather_files(const ScanArguments& arguments, const S
 
 class ScanThread {
  public:
-  ScanThread(ScanRequest request, std::shared_ptr<ScannerState> state,
-             std::shared_ptr<CancelFlag> cancel)
+  explicit ScanThread(ScanRequest request)
       : request_(std::move(request)),
-        state_(std::move(state)),
-        cancel_(std::move(cancel)),
+        state_(request_.context.state),
+        cancel_(request_.context.cancel),
         stop_(cancel_, state_, request_.generation) {}
 
   // The page hears from the scan at its start, after at most kReportPeriod without a report
@@ -226,8 +225,7 @@ class ScanThread {
   void emit_if_current(std::string_view event, std::string_view payload = "null") {
     std::lock_guard lock(state_->events_mutex);
     if (state_->generation.load() != request_.generation) return;
-    // The page learns nothing more from a failed emit; the scan goes on regardless.
-    (void)request_.app->emit(event, payload);
+    request_.context.emit(event, payload);
   }
 
   // A scan_progress with the counts. Holding the events lock keeps the reports in the order
@@ -235,7 +233,7 @@ class ScanThread {
   void report(bool groups_changed) {
     std::lock_guard lock(state_->events_mutex);
     if (cancel_->value.load() || state_->generation.load() != request_.generation) return;
-    (void)request_.app->emit(kProgressEvent, progress_payload(*counters_, groups_changed));
+    request_.context.emit(kProgressEvent, progress_payload(*counters_, groups_changed));
   }
 
   ScanRequest request_;
@@ -260,7 +258,7 @@ bool ProgressThrottle::due(std::chrono::steady_clock::time_point now) const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count() > 250;
 }
 
-Result<void> start_detached_thread(shell::Task task) {
+Result<void> start_detached_thread(Task task) {
   try {
     std::thread(std::move(task)).detach();
   } catch (const std::system_error& error) {
@@ -269,11 +267,9 @@ Result<void> start_detached_thread(shell::Task task) {
   return {};
 }
 
-Result<void> start_duplicate_scan(shell::AppHandle app, ScanArguments arguments,
+Result<void> start_duplicate_scan(ScanContext context, ScanArguments arguments,
                                   const ScanOptions& options) {
-  auto state = app->state().get<ScannerState>();
-  auto cancel = app->state().get<CancelFlag>();
-  if (!state || !cancel) return Failure{"the scan state is not registered"};
+  ScannerState* const state = context.state.get();
 
   std::uint64_t generation = 0;
   {
@@ -281,23 +277,20 @@ Result<void> start_duplicate_scan(shell::AppHandle app, ScanArguments arguments,
     std::lock_guard store_lock(state->mutex);
     state->results.emplace();
     state->results->root = arguments.path;
-    state->results->fast_mode = arguments.mode == "fast";
+    state->results->fast_mode = arguments.mode == ScanMode::fast;
     generation = state->generation.load() + 1;
     state->generation.store(generation);
   }
-  cancel->value.store(false);
+  context.cancel->value.store(false);
 
-  ScanRequest request{std::move(app), std::move(arguments), generation};
+  ScanRequest request{std::move(context), std::move(arguments), generation};
   return options.start_thread([request = std::move(request), clock = options.clock]() mutable {
     run_duplicate_scan(std::move(request), clock);
   });
 }
 
 void run_duplicate_scan(ScanRequest request, const ScanClock& clock) {
-  auto state = request.app->state().get<ScannerState>();
-  auto cancel = request.app->state().get<CancelFlag>();
-  if (!state || !cancel) return;
-  ScanThread(std::move(request), std::move(state), std::move(cancel)).run(clock);
+  ScanThread(std::move(request)).run(clock);
 }
 
 }  // namespace pairloom::engine

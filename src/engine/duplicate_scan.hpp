@@ -29,27 +29,40 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/scan_mode.hpp"
 #include "engine/scan_results.hpp"
 #include "platform/result.hpp"
-#include "shell/application.hpp"
-#include "shell/task.hpp"
+#include "platform/task.hpp"
 
 namespace pairloom::engine {
 
-// The arguments of advanced_scan, as the page sent them.
+// The arguments of advanced_scan, as the page sent them, the mode decoded.
 struct ScanArguments {
   std::string path;
-  std::string mode;
+  ScanMode mode = ScanMode::deep;
   std::vector<std::string> exclusions;
   std::vector<std::string> fileTypes;
 };
 
+// Where the scan's events go: scan_progress and scan_complete with their JSON payloads.
+using EventSink = std::function<void(std::string_view event, std::string_view payload_json)>;
+
+// What a scan works on, handed in by its caller: the result store, the cancel request and
+// where its events go.
+struct ScanContext {
+  std::shared_ptr<ScannerState> state;
+  std::shared_ptr<CancelFlag> cancel;
+  EventSink emit;
+};
+
 // Everything one scan thread owns.
 struct ScanRequest {
-  shell::AppHandle app;
+  ScanContext context;
   ScanArguments arguments;
   std::uint64_t generation = 0;
 };
@@ -57,9 +70,9 @@ struct ScanRequest {
 using ScanClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Starts a task on an operating-system thread of its own, nobody waiting for it.
-using ThreadStarter = std::function<Result<void>(shell::Task)>;
+using ThreadStarter = std::function<Result<void>(Task)>;
 
-Result<void> start_detached_thread(shell::Task task);
+Result<void> start_detached_thread(Task task);
 
 struct ScanOptions {
   ScanClock clock = [] { return std::chrono::steady_clock::now(); };
@@ -85,7 +98,7 @@ void sort_groups_by_waste(std::vector<StoredGroup>& groups);
 
 // A failure is the system's text for a thread that could not be started; the store has
 // then been reset already.
-Result<void> start_duplicate_scan(shell::AppHandle app, ScanArguments arguments,
+Result<void> start_duplicate_scan(ScanContext context, ScanArguments arguments,
                                   const ScanOptions& options = {});
 
 // The scan thread's body.

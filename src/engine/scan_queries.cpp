@@ -44,12 +44,6 @@ class PathMaker {
 
 }  // namespace
 
-bool group_matches_file_types(const DuplicateGroup& group, FileTypeFilter filter) {
-  if (filter.empty() || filter_holds_all(filter)) return true;
-  if (group.files.empty()) return false;
-  return first_file_passes(group.files.front(), filter);
-}
-
 bool group_matches_file_types(const ScanResults& results, const StoredGroup& group,
                               FileTypeFilter filter) {
   if (filter.empty() || filter_holds_all(filter)) return true;

@@ -20,7 +20,6 @@
 namespace pairloom::engine {
 
 // Only the group's first file decides; an empty filter or one holding "all" passes all.
-bool group_matches_file_types(const DuplicateGroup& group, FileTypeFilter filter);
 bool group_matches_file_types(const ScanResults& results, const StoredGroup& group,
                               FileTypeFilter filter);
 

@@ -81,18 +81,10 @@ struct ScanResults {
   // The files the groups' numbers name; set once the walk is over, before any group comes.
   std::shared_ptr<const ScannedFiles> files;
 
-  // A store built from page records rather than by a scan: a record without identities
-  // gives files whose identity is unknown.
-  static ScanResults from_records(std::vector<DuplicateGroup> records, std::string root = {},
-                                  bool fast_mode = false);
-
   std::string path(ScannedFiles::Id file) const { return files->path(file); }
   // Which file the path named when the scan compared it; none where the store was built
   // without a scan.
   std::optional<FileIdentity> identity(ScannedFiles::Id file) const;
-  // The page's record of a group: its paths as text, with their identities where known.
-  DuplicateGroup record(const StoredGroup& group) const;
-  std::vector<DuplicateGroup> records() const;
 };
 
 template <class Gone>

@@ -54,15 +54,15 @@ void warm_up_pool() {
   process_pool().enqueue([] {});
 }
 
-void spawn_pool_job(shell::Task job) {
+void spawn_pool_job(Task job) {
   // The pool keeps its task constant, so the job travels in a holder it can still run.
-  auto holder = std::make_shared<shell::Task>(std::move(job));
+  auto holder = std::make_shared<Task>(std::move(job));
   hand_over(holder.get());
   process_pool().enqueue([holder] {
     take_over(holder.get());
     (*holder)();
     // The job's values go now, on the thread that ran it.
-    *holder = shell::Task();
+    *holder = Task();
   });
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "shell/task.hpp"
+#include "platform/task.hpp"
 
 namespace pairloom::engine {
 
@@ -19,7 +19,7 @@ std::size_t pool_concurrency();
 void warm_up_pool();
 
 // Runs `job` once on one of the pool's threads and returns at once.
-void spawn_pool_job(shell::Task job);
+void spawn_pool_job(Task job);
 
 // Runs body(part) for every part in [0, parts), each part on whichever pool thread is idle;
 // returns when all are done. Called from a pool job, the calling thread takes parts too.

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "shell/task.hpp"
+#include "platform/task.hpp"
 
 namespace pairloom::shell {
 

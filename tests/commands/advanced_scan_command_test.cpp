@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../support/results_builder.hpp"
 #include "../support/temp_tree.hpp"
 #include "engine/scan_results.hpp"
 #include "invoke_helpers.hpp"
@@ -81,7 +82,7 @@ TEST(AdvancedScanCommand, RepliesNullReplacesTheOldResultsAndCompletesTheScanLat
     auto state = app->state().get<engine::ScannerState>();
     ASSERT_TRUE(state);
     std::lock_guard lock(state->mutex);
-    state->results = engine::ScanResults::from_records({{"old", 1, 1, "0.0 KB", {"x", "y"}, {}}});
+    state->results = testing::results_from_records({{"old", 1, 1, "0.0 KB", {"x", "y"}, {}}});
   }
 
   nlohmann::json args = {{"path", tree.root()},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/hermetic_environment.hpp"
+#include "../support/results_builder.hpp"
 #include "commands/argument_reader.hpp"
 #include "commands/command_table.hpp"
 #include "engine/scan_results.hpp"
@@ -110,7 +111,7 @@ TEST(Dispatcher, RefusesEveryPathArgumentHoldingNulAndTouchesNothing) {
   auto app = testing::make_test_app();
   auto state = app->state().get<engine::ScannerState>();
   state->results =
-      engine::ScanResults::from_records({engine::DuplicateGroup{"h", 4, 4, "4 B", {a, b}, {}}});
+      testing::results_from_records({engine::DuplicateGroup{"h", 4, 4, "4 B", {a, b}, {}}});
 
   const std::string nul("\0x", 2);
   const std::string root = scratch.path().string();

@@ -12,6 +12,7 @@
 
 #include "../support/hermetic_environment.hpp"
 #include "../support/record_printers.hpp"
+#include "../support/results_builder.hpp"
 #include "../support/tmpfs_mount.hpp"
 #include "commands/reply_encoding.hpp"
 #include "duplicate_store.hpp"
@@ -114,7 +115,7 @@ class DuplicateHandling : public ::testing::Test {
         testing::store_as_walked(std::move(groups), scratch_.path().string(), fast_mode);
   }
 
-  std::vector<DuplicateGroup> groups() const { return state_.results->records(); }
+  std::vector<DuplicateGroup> groups() const { return testing::records_of(*state_.results); }
   Paths files_of(std::size_t group) const { return groups().at(group).files; }
 
   HandledDuplicates handle(Paths paths, std::string action,
@@ -687,7 +688,7 @@ TEST_F(DuplicateHandling, ActionsRunOneAtATimeSoComplementarySelectionsKeepEvery
 TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHolds) {
   const auto a = file("a/s.txt"), b = file("b/s.txt");
   store({group("h", {a, b})});
-  state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
+  state_.results = testing::results_from_records({}, scratch_.path().string());
   EXPECT_EQ(handle({b}, "delete"),
             replied(0, "0.0 KB", 0, {failed(b, reason_text(Reason::kNotListed))}));
   EXPECT_TRUE(fs::exists(b));
@@ -705,7 +706,7 @@ TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHo
   std::thread rescan([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::lock_guard lock(state_.mutex);
-    state_.results = engine::ScanResults::from_records({}, scratch_.path().string());
+    state_.results = testing::results_from_records({}, scratch_.path().string());
   });
   const auto handled = handle(selected, "delete");
   rescan.join();

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/hermetic_environment.hpp"
-#include "../support/recording_application.hpp"
+#include "../support/recording_scan.hpp"
 #include "duplicate_store.hpp"
 #include "engine/duplicate_scan.hpp"
 #include "engine/format_size.hpp"
@@ -184,14 +184,16 @@ TEST(HardLinkedScan, ARemovalOfEveryCopyLeavesNothingForTheNextScan) {
       return sizes;
     };
     const auto before = inodes_now();
-    auto app = std::make_shared<testing::RecordingApplication>();
+    auto app = std::make_shared<testing::ScanRecorder>();
     const engine::ScanOptions here{[] { return std::chrono::steady_clock::now(); },
-                                   [](shell::Task task) -> Result<void> {
+                                   [](Task task) -> Result<void> {
                                      task();
                                      return {};
                                    }};
     const auto scan = [&] {
-      ASSERT_TRUE(engine::start_duplicate_scan(app, {root, mode, {}, kAll}, here).ok());
+      ASSERT_TRUE(engine::start_duplicate_scan(app->context(),
+                                               {root, engine::scan_mode_of(mode), {}, kAll}, here)
+                      .ok());
     };
     scan();
     const auto groups = app->groups();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/results_builder.hpp"
 #include "engine/scan_results.hpp"
 #include "invoke_helpers.hpp"
 
@@ -8,7 +9,7 @@ namespace {
 
 TEST(ScanPageByFolder, NamesEachFolderOnceAndEachFileByItsFolderAndName) {
   auto app = testing::make_test_app();
-  app->state().get<engine::ScannerState>()->results = engine::ScanResults::from_records(
+  app->state().get<engine::ScannerState>()->results = testing::results_from_records(
       {{"h1", 3, 6, "6 B", {"/d/a \"1\".txt", "/e/a.txt", "/d/b.txt"}, {}},
        {"h2", 1, 1, "1 B", {"/e/c.png", "/c.png"}, {}}});
   auto reply = testing::invoke_json(app, "get_scan_page_by_folder",
@@ -30,7 +31,7 @@ TEST(ScanPageByFolder, NamesEachFolderOnceAndEachFileByItsFolderAndName) {
 TEST(ScanPageHead, CarriesCountsAndFirstRowsAndAnswersRowsByGroupName) {
   auto app = testing::make_test_app();
   auto state = app->state().get<engine::ScannerState>();
-  state->results = engine::ScanResults::from_records({{"h1", 3, 6, "6 B", {"/d/a", "/e/b", "/d/c"}, {}}});
+  state->results = testing::results_from_records({{"h1", 3, 6, "6 B", {"/d/a", "/e/b", "/d/c"}, {}}});
   state->generation = 2;
   auto reply = testing::invoke_json(app, "get_scan_page_head",
                                     R"({"page":1,"pageSize":50,"fileTypes":["all"],"rows":1})");
@@ -61,7 +62,7 @@ TEST(ScanPageHead, MarksTheFurtherNamesOfAFileAmongTheRowsItCarries) {
   auto state = app->state().get<engine::ScannerState>();
   engine::DuplicateGroup linked{"h1", 3, 3, "3 B", {"/d/f", "/e/f2", "/d/p", "/e/p2"}, {}};
   linked.same_file_rows = {1, 3};
-  state->results = engine::ScanResults::from_records({linked});
+  state->results = testing::results_from_records({linked});
   state->generation = 1;
   auto reply = testing::invoke_json(app, "get_scan_page_head",
                                     R"({"page":1,"pageSize":50,"fileTypes":["all"],"rows":3})");

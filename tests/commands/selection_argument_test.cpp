@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/results_builder.hpp"
 #include "engine/scan_results.hpp"
 #include "invoke_helpers.hpp"
 
@@ -14,7 +15,7 @@ using Paths = std::vector<std::string>;
 // handled, in the order it took them, and touches nothing.
 std::shared_ptr<shell::HeadlessApplication> app_with_groups() {
   auto app = testing::make_test_app();
-  app->state().get<engine::ScannerState>()->results = engine::ScanResults::from_records(
+  app->state().get<engine::ScannerState>()->results = testing::results_from_records(
       {{"h1", 1, 2, "x", {"/d/a.jpg", "/d/a2.jpg", "/d/a3.jpg"}, {}},
        {"h2", 1, 1, "x", {"/d/b.txt", "/d/b2.txt"}, {}},
        {"h3", 1, 1, "x", {"/d/c.png", "/d/c2.png"}, {}}});

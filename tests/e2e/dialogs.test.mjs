@@ -8,7 +8,7 @@ sessionTest("help keeps its topic, about shows the version", {}, async (s) => {
   await help.waitFor();
   await s.screenshot("help");
 
-  // Help holds the keyboard: Tab stays in it, About behind it cannot take focus, Escape leaves it open.
+  // Help holds the keyboard: Tab stays in it, About behind it cannot take focus, Escape closes it.
   const focusInHelp = () =>
     s.page.evaluate(() => document.activeElement?.closest("[aria-label='Help & Documentation']") !== null);
   assert.ok(await focusInHelp());
@@ -21,7 +21,8 @@ sessionTest("help keeps its topic, about shows the version", {}, async (s) => {
   );
   assert.ok(await focusInHelp());
   await s.page.keyboard.press("Escape");
-  await help.waitFor();
+  await help.waitFor({ state: "hidden" });
+  await s.page.getByRole("button", { name: "Help" }).click();
 
   await help.getByRole("button", { name: "Remove Duplicates" }).click();
   await s.screenshot("help-duplicates");

@@ -87,14 +87,22 @@ async function shownGroups(s, root) {
     regions.map((card) => ({
       title: card.querySelector("h3")?.textContent,
       wasted: card.querySelector("header .text-orange-600")?.textContent,
-      files: [...card.querySelectorAll("li label [title]")].map((path) => path.getAttribute("title")),
+      // A row shows its path in two parts (folder, name) and holds it whole in its tooltip.
+      paths: [...card.querySelectorAll("li label > [title]:not([role=img])")].map((path) => ({
+        whole: path.getAttribute("title"),
+        shown: path.textContent,
+      })),
     })),
   );
-  return cards.map((card) => ({ ...card, files: card.files.map((path) => relative(root, path)) }));
+  return cards.map(({ paths, ...card }) => {
+    for (const { whole, shown } of paths) assert.equal(shown, whole);
+    return { ...card, files: paths.map(({ whole }) => relative(root, whole)) };
+  });
 }
 
+/** The header's first line, whole: its size stands in an element of its own. */
 async function wastedSpace(s) {
-  return s.page.getByText(/of Wasted Space$/).textContent();
+  return s.page.locator("p").filter({ hasText: /of Wasted Space$/ }).textContent();
 }
 
 async function startScan(s, mode) {
@@ -283,6 +291,13 @@ treeTest(
     await s.settled();
     await s.screenshot("scan-action-success");
     assert.deepEqual(s.requests("handle_duplicates")[0].args.action, "trash");
+    // Select All names every copy in the compact form, made for the results on screen.
+    assert.deepEqual(s.requests("handle_duplicates")[0].args.selection, {
+      generation: s.requests("get_scan_page_head").at(-1).answer.value.generation,
+      fileTypes: ["all"],
+      except: [],
+      plus: [],
+    });
     assert.deepEqual(filesBelow(root), withoutDuplicates(before, groups));
     assert.equal(readdirSync(join(s.folders.data, "Trash", "files")).length, 3);
 
@@ -311,10 +326,12 @@ treeTest(
     await s.page.getByRole("dialog", { name: "Hooray!" }).waitFor();
     await s.settled();
 
+    // The picker opens in the scanned folder.
     assert.deepEqual(s.requests("dialog.open")[0].args, {
       directory: true,
       multiple: false,
       title: "Select Destination Folder",
+      defaultPath: root,
     });
     assert.equal(s.requests("handle_duplicates")[0].args.destDir, s.pickedFolder);
     assert.deepEqual(filesBelow(root), withoutDuplicates(before, groups));
@@ -359,10 +376,17 @@ treeTest(
       return document.activeElement === box;
     });
     assert.equal(behind, false);
+    // Escape cancels, as Cancel does: neither deletes anything.
     await s.page.keyboard.press("Escape");
-    await confirm.waitFor();
+    await confirm.waitFor({ state: "hidden" });
+    await s.settled();
+    assert.equal(s.requests("handle_duplicates").length, 0);
+    assert.deepEqual(filesBelow(root), before);
 
+    await button(s, "Remove").click();
     await confirm.getByRole("button", { name: "Cancel" }).click();
+    await confirm.waitFor({ state: "hidden" });
+    await s.settled();
     assert.equal(s.requests("handle_duplicates").length, 0);
     assert.deepEqual(filesBelow(root), before);
 
@@ -383,7 +407,7 @@ treeTest(
   async (s, root) => {
     await scanToEnd(s, "Deep Scan");
     const checked = () => s.page.getByRole("checkbox", { checked: true }).evaluateAll((boxes) =>
-      boxes.map((box) => box.closest("label").querySelector("[title]").getAttribute("title")));
+      boxes.map((box) => box.closest("label").querySelector(":scope > [title]:not([role=img])").getAttribute("title")));
     const [locked, deletable] = await checked();
     // Not even root may delete an immutable file.
     execFileSync("chattr", ["+i", locked]);
@@ -427,12 +451,13 @@ treeTest(
     await button(s, "Stop Scan").click();
     await button(s, "Start Scan").waitFor();
     assert.equal(s.requests("cancel_scan").length, 1);
-    // A scan stopped while comparing still reports its end; it found nothing by then.
+    // A scan stopped while comparing still reports its end; it found nothing by then, so the
+    // view stays as it was before the scan, with no results header.
     await s.page.waitForTimeout(1000);
     await s.settled();
     assert.equal(await s.page.getByRole("region", { name: /^Group / }).count(), 0);
-    const nothingFound = /^(Select a disk and scan mode to begin|0 duplicate groups identified\.)$/;
-    assert.equal(await s.page.getByText(nothingFound).count(), 1);
+    assert.equal(await s.page.getByText("Select a disk and scan mode to begin", { exact: true }).count(), 1);
+    assert.equal(await s.page.getByText(/duplicate groups identified|No duplicates found!|of Wasted Space/).count(), 0);
   },
 );
 
@@ -467,14 +492,27 @@ treeTest(
     const lines = await s.page.getByText("9999999 duplicate groups identified.").evaluate((count) => {
       const row = (name) => [...document.querySelectorAll("main button")].find((b) => b.textContent === name);
       const top = (element) => element.getBoundingClientRect().top;
+      // The numbers and the words stand in elements of their own: none of them may be cut.
+      const cut = (line) =>
+        [line, ...line.querySelectorAll("*")].some((part) => part.scrollWidth > part.clientWidth);
+      const wasted = [...document.querySelectorAll("main p")].find((p) => p.textContent.endsWith("of Wasted Space"));
       return {
         count: top(count),
         selectAll: top(row("Select All")),
         deselectAll: top(row("Deselect All")),
-        countCut: count.scrollWidth > count.clientWidth,
+        countCut: cut(count),
+        wasted: wasted.textContent,
+        wastedCut: cut(wasted),
       };
     });
     await s.screenshot("scan-header-seven-digits");
-    assert.deepEqual(lines, { count: lines.count, selectAll: lines.count, deselectAll: lines.count, countCut: false });
+    assert.deepEqual(lines, {
+      count: lines.count,
+      selectAll: lines.count,
+      deselectAll: lines.count,
+      countCut: false,
+      wasted: "Found 1023.9 GB of Wasted Space",
+      wastedCut: false,
+    });
   },
 );

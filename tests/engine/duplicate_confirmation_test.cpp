@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../support/results_builder.hpp"
 #include "../support/temp_tree.hpp"
 #include "engine/blake3_hasher.hpp"
 
@@ -45,20 +46,35 @@ Records records_of(const Batch& batch, std::shared_ptr<const ScannedFiles> files
   ScanResults results;
   results.files = std::move(files);
   Records records;
-  for (const StoredGroup& group : batch) records.push_back(results.record(group));
+  for (const StoredGroup& group : batch) records.push_back(testing::record_of(results, group));
   return records;
 }
 
+// The batches of confirming one bucket, as the scan's job confirms it.
 std::vector<Records> confirm(
     SizeBucket bucket, std::string_view mode,
     const std::shared_ptr<CancelFlag>& cancel = std::make_shared<CancelFlag>()) {
   const auto files = bucket.files;
   auto [sender, receiver] = make_batch_channel<Batch>();
-  confirm_duplicates(std::move(bucket), mode, ScanStopToken(cancel), sender);
-  sender.release();
+  std::vector<SizeBucket> one;
+  one.push_back(std::move(bucket));
+  hash_buckets_in_parallel(std::move(sender), std::move(one), scan_mode_of(mode),
+                           ScanStopToken(cancel));
   std::vector<Records> batches;
   while (auto batch = receiver.receive()) batches.push_back(records_of(*batch, files));
   return batches;
+}
+
+// A bucket of files known by their paths alone.
+struct PathBucket {
+  std::uint64_t size;
+  std::vector<std::string> paths;
+};
+
+std::vector<Records> confirm(
+    const PathBucket& bucket, std::string_view mode,
+    const std::shared_ptr<CancelFlag>& cancel = std::make_shared<CancelFlag>()) {
+  return confirm(testing::bucket_of(bucket.size, bucket.paths), mode, cancel);
 }
 
 // Files by path, with the identity the walk would give them; inode 0 for none.
@@ -100,7 +116,7 @@ struct SamePrefixPair {
   std::string prefix = pattern_bytes(65536, 1);
   std::string a = tree.write("a", prefix + pattern_bytes(100000 - 65536, 2));
   std::string b = tree.write("b", prefix + pattern_bytes(100000 - 65536, 3));
-  SizeBucket bucket() const { return {100000, {a, b}}; }
+  SizeBucket bucket() const { return testing::bucket_of(100000, {a, b}); }
 };
 
 TEST(ConfirmDuplicatesTest, FastModeComparesTheFirstReadOnly) {
@@ -340,9 +356,9 @@ TEST(KeepMultiFileSizesTest, KeepsOnlySizesSharedByTwoOrMorePathsInWalkOrder) {
             [](const SizeBucket& a, const SizeBucket& b) { return a.size < b.size; });
   ASSERT_EQ(buckets.size(), 2u);
   EXPECT_EQ(buckets[0].size, 7u);
-  EXPECT_THAT(buckets[0].paths(), ElementsAre("x", "y"));
+  EXPECT_THAT(testing::paths_of(buckets[0]), ElementsAre("x", "y"));
   EXPECT_EQ(buckets[1].size, 10u);
-  EXPECT_THAT(buckets[1].paths(), ElementsAre("c", "a", "b"));
+  EXPECT_THAT(testing::paths_of(buckets[1]), ElementsAre("c", "a", "b"));
 }
 
 TEST(KeepMultiFileSizesTest, ListsAReplacedNameOnlyOnceSoAFileIsNeverItsOwnCopy) {
@@ -356,7 +372,7 @@ TEST(KeepMultiFileSizesTest, ListsAReplacedNameOnlyOnceSoAFileIsNeverItsOwnCopy)
                                                {replaced + "2", 20, 1, 6}}));
   ASSERT_EQ(buckets.size(), 1u);
   EXPECT_EQ(buckets[0].size, 20u);
-  EXPECT_THAT(buckets[0].paths(), ElementsAre(replaced + "2", "/d/b"));
+  EXPECT_THAT(testing::paths_of(buckets[0]), ElementsAre(replaced + "2", "/d/b"));
 }
 
 TEST(KeepMultiFileSizesTest, ListsTheNamesOfOneFileOnceByTheFirstTheWalkFound) {
@@ -370,7 +386,7 @@ TEST(KeepMultiFileSizesTest, ListsTheNamesOfOneFileOnceByTheFirstTheWalkFound) {
                                                {"/x/3", 10, 3, 77},
                                                {"/mnt/1", 10, 4, 77}}));
   ASSERT_EQ(buckets.size(), 1u);
-  EXPECT_THAT(buckets[0].paths(), ElementsAre("/x/1", "/x/copy", "/mnt/1"));
+  EXPECT_THAT(testing::paths_of(buckets[0]), ElementsAre("/x/1", "/x/copy", "/mnt/1"));
   // The further names wait beside their first, to join its group unread.
   std::vector<std::pair<std::string, std::string>> further;
   for (const auto& [name, first] : buckets[0].further_names) {
@@ -385,7 +401,7 @@ TEST(KeepMultiFileSizesTest, ListsTheNamesOfOneFileOnceByTheFirstTheWalkFound) {
   }
   buckets = keep_multi_file_sizes(std::move(many));
   ASSERT_EQ(buckets.size(), 1u);
-  const auto paths = buckets[0].paths();
+  const auto paths = testing::paths_of(buckets[0]);
   ASSERT_EQ(paths.size(), 40u);
   EXPECT_EQ(paths.front(), "/m/0");
   EXPECT_EQ(paths.back(), "/m/39");
@@ -400,12 +416,12 @@ TEST(HashBucketsInParallelTest, SendsOneBatchPerConfirmedBucketThenEndsTheStream
     const std::string a = tree.write(numbered("a", i), pattern_bytes(size, i));
     const std::string b =
         tree.write(numbered("b", i), pattern_bytes(size, duplicates ? i : i + 1000));
-    buckets.push_back({size, {a, b}});
+    buckets.push_back(testing::bucket_of(size, {a, b}));
   }
   for (const char* mode : {"fast", "deep"}) {
     const std::size_t open_before = open_descriptors();
     auto [sender, receiver] = make_batch_channel<Batch>();
-    start_hashing_job(std::move(sender), buckets, mode,
+    start_hashing_job(std::move(sender), buckets, scan_mode_of(mode),
                       ScanStopToken(std::make_shared<CancelFlag>()));
     std::vector<std::uint64_t> sizes;
     while (auto batch = receiver.receive()) {
@@ -425,13 +441,15 @@ TEST(HashBucketsInParallelTest, AnEmptyListOrACancelledJobStillEndsTheStream) {
   cancel->value.store(true);
   {
     auto [sender, receiver] = make_batch_channel<Batch>();
-    start_hashing_job(std::move(sender), {}, "deep", ScanStopToken(std::make_shared<CancelFlag>()));
+    start_hashing_job(std::move(sender), {}, ScanMode::deep,
+                      ScanStopToken(std::make_shared<CancelFlag>()));
     EXPECT_EQ(receiver.receive(), std::nullopt);
   }
   {
     auto [sender, receiver] = make_batch_channel<Batch>();
-    start_hashing_job(std::move(sender), {{5, {"/a", "/b"}}, {6, {"/c", "/d"}}}, "deep",
-                      ScanStopToken(cancel));
+    start_hashing_job(std::move(sender),
+                      {testing::bucket_of(5, {"/a", "/b"}), testing::bucket_of(6, {"/c", "/d"})},
+                      ScanMode::deep, ScanStopToken(cancel));
     EXPECT_EQ(receiver.receive(), std::nullopt);
   }
 }
@@ -475,7 +493,7 @@ struct SplitBuckets {
       }
     }
     fast[big] = {same_prefix};
-    buckets.emplace_back(big, mixed);
+    buckets.push_back(testing::bucket_of(big, mixed));
 
     // Grown and shrunk since the walk: the deep mode leaves them out, the fast mode, which
     // reads the first 64 KiB only, does not.
@@ -487,7 +505,7 @@ struct SplitBuckets {
         tree.write("changed/c", c)};
     deep[changed_size] = {{changed[1], changed[3], changed[4]}};
     fast[changed_size] = {changed};
-    buckets.emplace_back(changed_size, changed);
+    buckets.push_back(testing::bucket_of(changed_size, changed));
 
     // Many small files, several units to a pass and more than are split by one sort: three
     // contents, taking turns.
@@ -500,7 +518,7 @@ struct SplitBuckets {
     }
     deep[small] = by_content;
     fast[small] = by_content;
-    buckets.emplace_back(small, many);
+    buckets.push_back(testing::bucket_of(small, many));
   }
 };
 
@@ -525,7 +543,7 @@ TEST(HashBucketsInParallelTest, BucketsReadBySeveralWorkersGiveTheGroupsOfReadin
   for (auto& [size, groups] : fixture.fast) std::sort(groups.begin(), groups.end());
   for (const char* mode : {"deep", "fast"}) {
     auto [sender, receiver] = make_batch_channel<Batch>();
-    start_hashing_job(std::move(sender), fixture.buckets, mode,
+    start_hashing_job(std::move(sender), fixture.buckets, scan_mode_of(mode),
                       ScanStopToken(std::make_shared<CancelFlag>()));
     // Each bucket's files by its size.
     std::map<std::uint64_t, std::shared_ptr<const ScannedFiles>> files;

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../support/recording_application.hpp"
+#include "../support/recording_scan.hpp"
 #include "../support/temp_tree.hpp"
 #include "platform/os_error.hpp"
 
@@ -32,7 +32,7 @@ using std::chrono::steady_clock;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::pattern_bytes;
-using testing::RecordingApplication;
+using testing::ScanRecorder;
 using testing::TempTree;
 using ::testing::UnorderedElementsAre;
 
@@ -68,7 +68,7 @@ TEST(SortGroupsByWasteTest, PutsTheLargestFirstAndKeepsTheMergeOrderOfEqualSizes
 }
 
 // Runs the scan thread's body on the calling thread, so the scan is over on return.
-Result<void> run_here(shell::Task task) {
+Result<void> run_here(Task task) {
   task();
   return {};
 }
@@ -90,18 +90,19 @@ ScanOptions options(SteppingClock clock = {}) {
   return ScanOptions{clock, run_here};
 }
 
-ScanArguments arguments(std::string path, std::string mode = "deep",
+ScanArguments arguments(std::string path, std::string_view mode = "deep",
                         std::vector<std::string> types = {"all"},
                         std::vector<std::string> exclusions = {}) {
-  return ScanArguments{std::move(path), std::move(mode), std::move(exclusions), std::move(types)};
+  return ScanArguments{std::move(path), scan_mode_of(mode), std::move(exclusions),
+                       std::move(types)};
 }
 
 // What the page reloads its results on: scan_progress that says groups changed, and
 // scan_complete. The reports of counts alone come at the start and the end, and from a
 // ticker in between whose timing no test fixes.
-std::vector<std::string> result_events(const RecordingApplication& app) {
-  const auto events = app.events();
-  const auto payloads = app.payloads();
+std::vector<std::string> result_events(const ScanRecorder& recorder) {
+  const auto events = recorder.events();
+  const auto payloads = recorder.payloads();
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (events[i] == "scan_progress" &&
@@ -143,12 +144,13 @@ struct ScanTree {
 TEST(DuplicateScanTest, FindsTheDuplicatesAndSortsThemByWastedSizeLargestFirst) {
   for (const char* mode : {"deep", "fast"}) {
     ScanTree fixture;
-    auto app = std::make_shared<RecordingApplication>();
-    ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root(), mode), options()).ok());
+    auto recorder = std::make_shared<ScanRecorder>();
+    ASSERT_TRUE(
+        start_duplicate_scan(recorder->context(), arguments(fixture.root(), mode), options()).ok());
 
-    EXPECT_THAT(result_events(*app), ElementsAre("scan_complete")) << mode;
-    EXPECT_EQ(app->payloads().back(), "null");
-    const auto groups = app->groups();
+    EXPECT_THAT(result_events(*recorder), ElementsAre("scan_complete")) << mode;
+    EXPECT_EQ(recorder->payloads().back(), "null");
+    const auto groups = recorder->groups();
     EXPECT_THAT(wasted_sizes(groups), ElementsAre(5000, 2000, 150)) << mode;
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].files.size(), 2u);
@@ -162,11 +164,11 @@ TEST(DuplicateScanTest, FindsTheDuplicatesAndSortsThemByWastedSizeLargestFirst) 
 TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMode) {
   for (const char* mode : {"deep", "fast"}) {
     ScanTree fixture;
-    auto app = std::make_shared<RecordingApplication>();
+    auto recorder = std::make_shared<ScanRecorder>();
     const std::string root = fixture.root() + "/";
-    ASSERT_TRUE(start_duplicate_scan(app, arguments(root, mode), options()).ok());
+    ASSERT_TRUE(start_duplicate_scan(recorder->context(), arguments(root, mode), options()).ok());
 
-    const auto groups = app->groups();
+    const auto groups = recorder->groups();
     ASSERT_EQ(groups.size(), 3u) << mode;
     EXPECT_THAT(groups[2].files, UnorderedElementsAre(root + "small/x.dat", root + "small/y.dat"));
     for (const DuplicateGroup& group : groups) {
@@ -180,8 +182,8 @@ TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMod
         EXPECT_EQ(group.identities[i], listed) << group.files[i];
       }
     }
-    std::lock_guard lock(app->scanner().mutex);
-    const auto& results = *app->scanner().results;
+    std::lock_guard lock(recorder->scanner().mutex);
+    const auto& results = *recorder->scanner().results;
     EXPECT_EQ(results.root, root);
     EXPECT_EQ(results.fast_mode, std::string_view(mode) == "fast");
     // And the folder that held each file, as the walk listed it.
@@ -214,10 +216,11 @@ TEST(DuplicateScanTest, ListsTheNamesOfOneFileTogetherAndCountsThemAsOneFile) {
       ASSERT_EQ(::link(kept.c_str(), tree.path(name).c_str()), 0);
     }
     ASSERT_EQ(::link(alone.c_str(), tree.path("b/notes-link.txt").c_str()), 0);
-    auto app = std::make_shared<RecordingApplication>();
-    ASSERT_TRUE(start_duplicate_scan(app, arguments(tree.root(), mode), options()).ok());
+    auto recorder = std::make_shared<ScanRecorder>();
+    ASSERT_TRUE(
+        start_duplicate_scan(recorder->context(), arguments(tree.root(), mode), options()).ok());
 
-    const auto groups = app->groups();
+    const auto groups = recorder->groups();
     ASSERT_EQ(groups.size(), 1u) << mode;
     const auto& group = groups[0];
     ASSERT_EQ(group.files.size(), 4u) << mode;
@@ -241,14 +244,16 @@ TEST(DuplicateScanTest, ListsTheNamesOfOneFileTogetherAndCountsThemAsOneFile) {
             << mode << " row " << row << " is a file listed before";
       }
     }
-    const ScanSummary summary = get_scan_summary(app->scanner(), std::vector<std::string>{"all"});
+    const ScanSummary summary =
+        get_scan_summary(recorder->scanner(), std::vector<std::string>{"all"});
     EXPECT_EQ(summary.totalWastedBytes, 3000u) << mode;
     EXPECT_EQ(summary.totalGroups, 1u) << mode;
     // Every name of the copy, and none of the file kept.
-    const auto copies = get_all_duplicates(app->scanner(), std::vector<std::string>{"all"});
+    const auto copies = get_all_duplicates(recorder->scanner(), std::vector<std::string>{"all"});
     const std::size_t kept_names = inodes[1] == inodes[0] ? 3 : 1;
     EXPECT_EQ(copies.size(), 4 - kept_names) << mode;
-    EXPECT_EQ(count_duplicates(app->scanner(), std::vector<std::string>{"all"}), copies.size());
+    EXPECT_EQ(count_duplicates(recorder->scanner(), std::vector<std::string>{"all"}),
+              copies.size());
   }
 }
 
@@ -317,9 +322,10 @@ TEST(DuplicateScanTest, GroupsCopiesBelowAPathLongerThanTheSystemTakesInOneCall)
     const std::string a = deep.write("a.bin", content);
     const std::string b = deep.write("b.bin", content);
     const std::string near_top = tree.write("top.bin", content);
-    auto app = std::make_shared<RecordingApplication>();
-    ASSERT_TRUE(start_duplicate_scan(app, arguments(tree.root(), mode), options()).ok());
-    const auto groups = app->groups();
+    auto recorder = std::make_shared<ScanRecorder>();
+    ASSERT_TRUE(
+        start_duplicate_scan(recorder->context(), arguments(tree.root(), mode), options()).ok());
+    const auto groups = recorder->groups();
     ASSERT_EQ(groups.size(), 1u) << mode;
     EXPECT_THAT(groups[0].files, UnorderedElementsAre(a, b, near_top)) << mode;
   }
@@ -351,13 +357,13 @@ TEST(DuplicateScanTest, WhatTheWalkAndTheFiltersLetThrough) {
       {"excluded root", fixture.root(), {"all"}, {fixture.root()}, {}},
   };
   for (const Case& c : cases) {
-    auto app = std::make_shared<RecordingApplication>();
-    ASSERT_TRUE(
-        start_duplicate_scan(app, arguments(c.root, "deep", c.types, c.exclusions), options())
-            .ok());
-    EXPECT_THAT(result_events(*app), ElementsAre("scan_complete")) << c.name;
-    EXPECT_TRUE(app->has_results()) << c.name;
-    EXPECT_EQ(wasted_sizes(app->groups()), c.wasted) << c.name;
+    auto recorder = std::make_shared<ScanRecorder>();
+    ASSERT_TRUE(start_duplicate_scan(recorder->context(),
+                                     arguments(c.root, "deep", c.types, c.exclusions), options())
+                    .ok());
+    EXPECT_THAT(result_events(*recorder), ElementsAre("scan_complete")) << c.name;
+    EXPECT_TRUE(recorder->has_results()) << c.name;
+    EXPECT_EQ(wasted_sizes(recorder->groups()), c.wasted) << c.name;
   }
 }
 
@@ -374,12 +380,13 @@ TEST(DuplicateScanTest, ProgressFollowsABatchOnlyOnceMoreThan250MillisecondsHave
         Case{milliseconds(300),
              {"scan_progress", "scan_progress", "scan_progress", "scan_complete"}}}) {
     ScanTree fixture;
-    auto app = std::make_shared<RecordingApplication>();
+    auto recorder = std::make_shared<ScanRecorder>();
     SteppingClock clock;
     clock.step = c.step;
-    ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root()), options(clock)).ok());
-    EXPECT_EQ(result_events(*app), c.events) << c.step.count();
-    EXPECT_EQ(app->groups().size(), 3u);
+    ASSERT_TRUE(
+        start_duplicate_scan(recorder->context(), arguments(fixture.root()), options(clock)).ok());
+    EXPECT_EQ(result_events(*recorder), c.events) << c.step.count();
+    EXPECT_EQ(recorder->groups().size(), 3u);
   }
 }
 
@@ -400,19 +407,25 @@ struct Report {
   }
 };
 
-class ReportingApplication : public RecordingApplication {
+// A recorder that also reads every scan_progress as it comes.
+class ReportingRecorder : public ScanRecorder {
  public:
-  Result<void> emit(std::string_view event, std::string_view payload_json) override {
-    if (event == "scan_progress") {
-      const auto payload = nlohmann::json::parse(payload_json);
-      std::lock_guard lock(mutex_);
-      reports_.push_back({payload.at("filesFound").get<std::uint64_t>(),
-                          payload.at("filesCompared").get<std::uint64_t>(),
-                          payload.at("bytesRead").get<std::uint64_t>(),
-                          payload.at("bytesReadStr").get<std::string>(),
-                          payload.at("groupsChanged").get<bool>(), groups().size()});
-    }
-    return RecordingApplication::emit(event, payload_json);
+  ScanContext context() {
+    ScanContext context = ScanRecorder::context();
+    context.emit = [this, recorded = std::move(context.emit)](std::string_view event,
+                                                              std::string_view payload_json) {
+      if (event == "scan_progress") {
+        const auto payload = nlohmann::json::parse(payload_json);
+        std::lock_guard lock(mutex_);
+        reports_.push_back({payload.at("filesFound").get<std::uint64_t>(),
+                            payload.at("filesCompared").get<std::uint64_t>(),
+                            payload.at("bytesRead").get<std::uint64_t>(),
+                            payload.at("bytesReadStr").get<std::string>(),
+                            payload.at("groupsChanged").get<bool>(), groups().size()});
+      }
+      recorded(event, payload_json);
+    };
+    return context;
   }
 
   std::vector<Report> reports() const {
@@ -428,10 +441,11 @@ class ReportingApplication : public RecordingApplication {
 TEST(DuplicateScanTest, ReportsWhatItHasDoneFromItsStartToItsEnd) {
   for (const char* mode : {"deep", "fast"}) {
     ScanTree fixture;
-    auto app = std::make_shared<ReportingApplication>();
-    ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root(), mode), options()).ok());
+    auto recorder = std::make_shared<ReportingRecorder>();
+    ASSERT_TRUE(
+        start_duplicate_scan(recorder->context(), arguments(fixture.root(), mode), options()).ok());
 
-    const auto reports = app->reports();
+    const auto reports = recorder->reports();
     ASSERT_GE(reports.size(), 2u) << mode;
     // The first report goes before the walk begins, long before any group.
     EXPECT_EQ(reports.front(), (Report{0, 0, 0, "0.0 KB", false, 0})) << mode;
@@ -443,7 +457,7 @@ TEST(DuplicateScanTest, ReportsWhatItHasDoneFromItsStartToItsEnd) {
     // The last, right before scan_complete: twelve regular files (links are none, files of
     // 0 bytes are), the eight that share their size with another, and all their bytes.
     EXPECT_EQ(reports.back(), (Report{12, 8, 13450, "13.1 KB", false, 3})) << mode;
-    const auto events = app->events();
+    const auto events = recorder->events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], "scan_progress") << mode;
     EXPECT_EQ(events.back(), "scan_complete") << mode;
@@ -452,34 +466,35 @@ TEST(DuplicateScanTest, ReportsWhatItHasDoneFromItsStartToItsEnd) {
 
 TEST(DuplicateScanTest, ACancelDuringTheWalkEndsTheScanWithoutAnyEvent) {
   ScanTree fixture;
-  auto app = std::make_shared<RecordingApplication>();
-  shell::Task scan;
+  auto recorder = std::make_shared<ScanRecorder>();
+  Task scan;
   ScanOptions held = options();
-  held.start_thread = [&](shell::Task task) {
+  held.start_thread = [&](Task task) {
     scan = std::move(task);
     return Result<void>{};
   };
-  ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root()), held).ok());
-  app->cancel().value.store(true);
+  ASSERT_TRUE(start_duplicate_scan(recorder->context(), arguments(fixture.root()), held).ok());
+  recorder->cancel().value.store(true);
   scan();
 
-  EXPECT_THAT(app->events(), IsEmpty());
-  EXPECT_TRUE(app->has_results());
-  EXPECT_THAT(app->groups(), IsEmpty());
+  EXPECT_THAT(recorder->events(), IsEmpty());
+  EXPECT_TRUE(recorder->has_results());
+  EXPECT_THAT(recorder->groups(), IsEmpty());
 }
 
 TEST(DuplicateScanTest, ACancelWhileBatchesArriveKeepsWhatWasMergedAndCompletes) {
   ScanTree fixture;
-  auto app = std::make_shared<RecordingApplication>();
+  auto recorder = std::make_shared<ScanRecorder>();
   SteppingClock clock;
   // The second reading follows the first merged batch.
   clock.on_reading = [&](int reading) {
-    if (reading == 2) app->cancel().value.store(true);
+    if (reading == 2) recorder->cancel().value.store(true);
   };
-  ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root()), options(clock)).ok());
+  ASSERT_TRUE(
+      start_duplicate_scan(recorder->context(), arguments(fixture.root()), options(clock)).ok());
 
-  EXPECT_THAT(result_events(*app), ElementsAre("scan_complete"));
-  EXPECT_EQ(app->groups().size(), 1u);
+  EXPECT_THAT(result_events(*recorder), ElementsAre("scan_complete"));
+  EXPECT_EQ(recorder->groups().size(), 1u);
 }
 
 TEST(DuplicateScanTest, AScanSupersededWhileBatchesArriveLeavesNoTrace) {
@@ -487,21 +502,23 @@ TEST(DuplicateScanTest, AScanSupersededWhileBatchesArriveLeavesNoTrace) {
   TempTree second;
   second.write("p", "same content");
   second.write("q", "same content");
-  auto app = std::make_shared<RecordingApplication>();
+  auto recorder = std::make_shared<ScanRecorder>();
 
   SteppingClock clock;
   clock.step = milliseconds(300);  // every batch of the first scan would report progress
   clock.on_reading = [&](int reading) {
     // At the first scan's hand-off, a second scan starts and runs to its end.
     if (reading == 1) {
-      ASSERT_TRUE(start_duplicate_scan(app, arguments(second.root()), options()).ok());
+      ASSERT_TRUE(
+          start_duplicate_scan(recorder->context(), arguments(second.root()), options()).ok());
     }
   };
-  ASSERT_TRUE(start_duplicate_scan(app, arguments(first.root()), options(clock)).ok());
+  ASSERT_TRUE(
+      start_duplicate_scan(recorder->context(), arguments(first.root()), options(clock)).ok());
 
-  EXPECT_THAT(result_events(*app), ElementsAre("scan_complete"));
-  EXPECT_EQ(app->events().back(), "scan_complete");
-  const auto groups = app->groups();
+  EXPECT_THAT(result_events(*recorder), ElementsAre("scan_complete"));
+  EXPECT_EQ(recorder->events().back(), "scan_complete");
+  const auto groups = recorder->groups();
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_THAT(groups[0].files, UnorderedElementsAre(second.path("p"), second.path("q")));
 }
@@ -511,47 +528,47 @@ TEST(DuplicateScanTest, AScanSupersededDuringItsWalkStopsSilently) {
   TempTree second;
   second.write("p", "same content");
   second.write("q", "same content");
-  auto app = std::make_shared<RecordingApplication>();
-  shell::Task first_scan;
+  auto recorder = std::make_shared<ScanRecorder>();
+  Task first_scan;
   ScanOptions held = options();
-  held.start_thread = [&](shell::Task task) {
+  held.start_thread = [&](Task task) {
     first_scan = std::move(task);
     return Result<void>{};
   };
-  ASSERT_TRUE(start_duplicate_scan(app, arguments(first.root()), held).ok());
+  ASSERT_TRUE(start_duplicate_scan(recorder->context(), arguments(first.root()), held).ok());
   // The second start clears the cancel request, which alone would not stop the first scan.
-  ASSERT_TRUE(start_duplicate_scan(app, arguments(second.root()), options()).ok());
+  ASSERT_TRUE(start_duplicate_scan(recorder->context(), arguments(second.root()), options()).ok());
   first_scan();
 
-  EXPECT_THAT(result_events(*app), ElementsAre("scan_complete"));
-  EXPECT_EQ(app->groups().size(), 1u);
+  EXPECT_THAT(result_events(*recorder), ElementsAre("scan_complete"));
+  EXPECT_EQ(recorder->groups().size(), 1u);
 }
 
 TEST(DuplicateScanTest, AThreadThatCannotStartGivesTheSystemsTextAfterTheStoreWasReset) {
-  auto app = std::make_shared<RecordingApplication>();
+  auto recorder = std::make_shared<ScanRecorder>();
   {
-    std::lock_guard lock(app->scanner().mutex);
-    app->scanner().results =
-        ScanResults::from_records({DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}, {}}});
+    std::lock_guard lock(recorder->scanner().mutex);
+    recorder->scanner().results =
+        testing::results_from_records({DuplicateGroup{"old", 1, 1, "0.0 KB", {"a", "b"}, {}}});
   }
-  app->cancel().value.store(true);
+  recorder->cancel().value.store(true);
   ScanOptions failing = options();
-  failing.start_thread = [](shell::Task) -> Result<void> { return os_failure(EAGAIN); };
+  failing.start_thread = [](Task) -> Result<void> { return os_failure(EAGAIN); };
 
-  const Result<void> started = start_duplicate_scan(app, arguments("/"), failing);
+  const Result<void> started = start_duplicate_scan(recorder->context(), arguments("/"), failing);
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Resource temporarily unavailable (os error 11)");
-  EXPECT_TRUE(app->has_results());
-  EXPECT_THAT(app->groups(), IsEmpty());
-  EXPECT_FALSE(app->cancel().value.load());
+  EXPECT_TRUE(recorder->has_results());
+  EXPECT_THAT(recorder->groups(), IsEmpty());
+  EXPECT_FALSE(recorder->cancel().value.load());
 }
 
 TEST(DuplicateScanTest, RunsOnADetachedThreadOfItsOwn) {
   ScanTree fixture;
-  auto app = std::make_shared<RecordingApplication>();
-  ASSERT_TRUE(start_duplicate_scan(app, arguments(fixture.root(), "fast")).ok());
-  ASSERT_TRUE(app->wait_for("scan_complete"));
-  EXPECT_THAT(wasted_sizes(app->groups()), ElementsAre(5000, 2000, 150));
+  auto recorder = std::make_shared<ScanRecorder>();
+  ASSERT_TRUE(start_duplicate_scan(recorder->context(), arguments(fixture.root(), "fast")).ok());
+  ASSERT_TRUE(recorder->wait_for("scan_complete"));
+  EXPECT_THAT(wasted_sizes(recorder->groups()), ElementsAre(5000, 2000, 150));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../support/recording_application.hpp"
+#include "../support/recording_scan.hpp"
 #include "../support/temp_tree.hpp"
 #include "../support/tmpfs_mount.hpp"
 #include "engine/duplicate_scan.hpp"
@@ -20,11 +20,11 @@ namespace pairloom::engine {
 namespace {
 
 using testing::pattern_bytes;
-using testing::RecordingApplication;
+using testing::ScanRecorder;
 using testing::TempTree;
 using ::testing::UnorderedElementsAre;
 
-Result<void> run_here(shell::Task task) {
+Result<void> run_here(Task task) {
   task();
   return {};
 }
@@ -33,11 +33,13 @@ Result<void> run_here(shell::Task task) {
 std::vector<std::vector<std::string>> scan_groups(const std::string& root) {
   std::vector<std::vector<std::string>> found;
   for (const char* mode : {"deep", "fast"}) {
-    auto app = std::make_shared<RecordingApplication>();
+    auto recorder = std::make_shared<ScanRecorder>();
     const ScanOptions options{[] { return std::chrono::steady_clock::now(); }, run_here};
-    EXPECT_TRUE(start_duplicate_scan(app, ScanArguments{root, mode, {}, {"all"}}, options).ok());
+    EXPECT_TRUE(start_duplicate_scan(recorder->context(),
+                                     ScanArguments{root, scan_mode_of(mode), {}, {"all"}}, options)
+                    .ok());
     std::vector<std::vector<std::string>> groups;
-    for (const DuplicateGroup& group : app->groups()) groups.push_back(group.files);
+    for (const DuplicateGroup& group : recorder->groups()) groups.push_back(group.files);
     if (mode == std::string_view("deep")) {
       found = groups;
     } else {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/results_builder.hpp"
+
 namespace pairloom::engine {
 namespace {
 
@@ -21,6 +23,12 @@ DuplicateGroup make_group(std::string first_file, std::uint64_t size, std::size_
 }
 
 const std::vector<std::string> kAll = {"all"};
+
+// The type filter as the program applies it: to the group as the store holds it.
+bool group_matches_file_types(const DuplicateGroup& record, FileTypeFilter filter) {
+  const ScanResults results = testing::results_from_records({record});
+  return engine::group_matches_file_types(results, results.groups.front(), filter);
+}
 
 TEST(ScanQueries, BeforeAnyScanEverythingIsEmpty) {
   ScannerState state;
@@ -55,7 +63,7 @@ TEST(ScanQueries, GroupFilterLooksOnlyAtTheFirstFile) {
 
 TEST(ScanQueries, SummaryAndSelectionCountOnlyPassingGroups) {
   ScannerState state;
-  state.results = ScanResults::from_records(
+  state.results = testing::results_from_records(
       {make_group("/a.jpg", 1024, 3), make_group("/b.txt", 2048), make_group("/c.png", 512)});
   const std::vector<std::string> images = {"Images"};
   EXPECT_EQ(get_scan_summary(state, images), (ScanSummary{2560, "2.5 KB", 2}));
@@ -70,7 +78,7 @@ TEST(ScanQueries, DuplicatesExceptKeepsTheOrderOfEveryDuplicateLessTheGivenPaths
   ScannerState state;
   EXPECT_EQ(count_duplicates(state, kAll), 0u);
   EXPECT_TRUE(duplicates_except(state, kAll, {}).empty());
-  state.results = ScanResults::from_records({{"h1", 1, 2, "x", {"/a.jpg", "/a2.jpg", "/a3.jpg"}, {}},
+  state.results = testing::results_from_records({{"h1", 1, 2, "x", {"/a.jpg", "/a2.jpg", "/a3.jpg"}, {}},
                                              {"h2", 1, 1, "x", {"/b.txt", "/b2.txt"}, {}},
                                              {"h3", 1, 1, "x", {"/c.png", "/c2.png"}, {}}});
   const std::vector<std::string> images = {"Images"};
@@ -85,7 +93,7 @@ TEST(ScanQueries, PagesCountFromOneWithoutOverflow) {
   ScannerState state;
   std::vector<DuplicateGroup> stored;
   for (int i = 0; i < 120; ++i) stored.push_back(make_group("/g" + std::to_string(i), 1));
-  state.results = ScanResults::from_records(std::move(stored));
+  state.results = testing::results_from_records(std::move(stored));
   const auto first_of = [&](std::uint64_t page, std::uint64_t size) {
     const auto groups = get_scan_page(state, page, size, kAll);
     return std::make_pair(groups.size(),
@@ -124,7 +132,7 @@ TEST(ScanQueries, APageByFolderJoinsBackIntoThePathsOfThePage) {
     const std::string n = std::to_string(i);
     stored.push_back({"h" + n, 1, 2, "x", {"/a/" + n + ".jpg", "/b/c/" + n + ".jpg", "/" + n + ".jpg"}, {}});
   }
-  state.results = ScanResults::from_records(std::move(stored));
+  state.results = testing::results_from_records(std::move(stored));
   for (const std::uint64_t page : {1u, 2u}) {
     const auto plain = get_scan_page(state, page, 50, kAll);
     const auto foldered = get_scan_page_by_folder(state, page, 50, kAll);
@@ -149,7 +157,7 @@ TEST(ScanQueries, APageByFolderJoinsBackIntoThePathsOfThePage) {
 TEST(ScanQueries, APageHeadCarriesFirstRowsAndTheRestComeByGroupName) {
   ScannerState state;
   EXPECT_EQ(get_group_rows(state, {"h", 1, 2, 0}, 0, 10), std::nullopt);
-  state.results = ScanResults::from_records(
+  state.results = testing::results_from_records(
       {{"h", 1, 4, "x", {"/a/0", "/b/1", "/a/2", "/c/3", "/a/4"}, {}},
        {"h", 2, 2, "x", {"/z/0", "/z/1", "/z/2"}, {}}});
   state.generation = 7;

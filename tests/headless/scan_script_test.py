@@ -104,6 +104,11 @@ def trashed_copies_are_no_copies(program, root):
 
 
 def too_few_open_files_end_the_scan(program, root):
+    if os.environ.get("PAIRLOOM_SANITIZED"):
+        # The sanitizers' runtime opens files of its own (the process's memory map) and takes
+        # a healthy pointer for a broken one when it cannot.
+        print("skipped: a scan with one descriptor to spare, as the sanitizers need more")
+        return False
     # A tree of folders (the walk holds one folder while it opens the next) and a flat one
     # (the walk ends; the comparison holds one folder while it opens the files).
     nested, flat = os.path.join(root, "nested"), os.path.join(root, "flat")

@@ -1,7 +1,7 @@
 import { ActionProgressPanel } from "./ActionProgressPanel";
 import { DeleteConfirmPanel } from "./DeleteConfirmPanel";
 import { ScanViewBackdrop } from "./ScanViewBackdrop";
-import type { ActionProgressState } from "./useScanSession";
+import type { ActionProgressState } from "./useScanDialogs";
 
 interface ActionLayerProps {
   /** While a permanent delete waits for its confirmation: the number of files it removes. */

@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import { countText } from "./countText";
 import { ScanSpinner } from "./ScanSpinner";
 import { UnhandledFiles } from "./UnhandledFiles";
-import type { ActionProgressState } from "./useScanSession";
+import type { ActionProgressState } from "./useScanDialogs";
 
 interface ActionProgressPanelProps {
   progress: ActionProgressState;

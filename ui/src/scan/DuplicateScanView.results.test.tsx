@@ -88,9 +88,9 @@ describe("the results", () => {
     expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
 
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("c")]);
+    await scan.reply("get_scan_page_head", [group("c")]);
     await user.click(screen.getByRole("button", { name: "Next" }));
-    expect(await scan.reply("get_scan_page", [group("d"), group("e")])).toMatchObject({ page: 3 });
+    expect(await scan.reply("get_scan_page_head", [group("d"), group("e")])).toMatchObject({ page: 3 });
     expect(screen.getByRole("heading", { name: "Group 101" })).toBeInTheDocument();
     expect(screen.getByRole("heading", { name: "Group 102" })).toBeInTheDocument();
   });
@@ -216,7 +216,7 @@ describe("drawing only what is in view", () => {
     await finishScan(scan, [group("a")], 60);
     await user.click(screen.getByRole("button", { name: "Next" }));
     const huge = group("huge", 500);
-    await scan.reply("get_scan_page", [huge, group("b", 3)]);
+    await scan.reply("get_scan_page_head", [huge, group("b", 3)]);
 
     // The host no longer holds the group as the page showed it: its rows stay empty.
     await scrollTo(headerPitch + 300 * rowPitch);
@@ -254,7 +254,7 @@ describe("drawing only what is in view", () => {
 
     await user.click(screen.getByRole("button", { name: "Next" }));
     expect(scroller().scrollTop).toBe(2000); // the old page until the new one comes
-    await scan.reply("get_scan_page", groupsNamed("b", 50, 4));
+    await scan.reply("get_scan_page_head", groupsNamed("b", 50, 4));
     expect(scroller().scrollTop).toBe(0);
     expect(card("Group 51")).toBeInTheDocument();
 
@@ -267,7 +267,7 @@ describe("drawing only what is in view", () => {
     await user.click(checkbox("/data/c10/copy2.jpg"));
     await user.click(removeButton());
     await scan.reply("handle_duplicates", summaryOf(119));
-    await scan.reply("get_scan_page", groupsNamed("d", 50, 4));
+    await scan.reply("get_scan_page_head", groupsNamed("d", 50, 4));
     expect(scroller().scrollTop).toBe(1500);
   });
 });
@@ -356,7 +356,7 @@ describe("the selection", () => {
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg"]);
     expect(removeButton()).toBeEnabled();
 
-    await scan.reply("get_scan_page", [group("b", 3)]);
+    await scan.reply("get_scan_page_head", [group("b", 3)]);
     expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
     expect(screen.getByRole("heading", { name: "Group 51" })).toBeInTheDocument();
     expect(screen.queryByTitle("/data/a/copy1.jpg")).not.toBeInTheDocument();
@@ -373,9 +373,9 @@ describe("the selection", () => {
     await finishScan(scan, [group("a")], 101);
     await user.click(screen.getByRole("button", { name: "Next" }));
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("late")]);
+    await scan.reply("get_scan_page_head", [group("late")]);
     expect(screen.getByText("Page 1 of 3")).toBeInTheDocument();
-    await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_page_head", [group("b")]);
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
     expect(screen.getByTitle("/data/b/copy1.jpg")).toBeInTheDocument();
     expect(screen.queryByTitle("/data/late/copy1.jpg")).not.toBeInTheDocument();
@@ -387,7 +387,7 @@ describe("the selection", () => {
     renderScanView();
     await finishScan(scan, [group("a")], 60);
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.fail("get_scan_page", "The page is gone");
+    await scan.fail("get_scan_page_head", "The page is gone");
 
     expect(error).toHaveBeenCalledWith("Failed to fetch page", "The page is gone");
     expect(screen.getByText("Failed to fetch page: The page is gone")).toBeInTheDocument();
@@ -405,19 +405,19 @@ describe("paging", () => {
     expect(screen.getByRole("button", { name: "Previous" })).toBeDisabled();
 
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_page_head", [group("b")]);
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("c")]);
+    await scan.reply("get_scan_page_head", [group("c")]);
     expect(screen.getByText("Page 3 of 3")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     await user.click(screen.getByRole("button", { name: "Previous" }));
-    await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_page_head", [group("b")]);
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
     expect(scan.host.sent.filter((r) => r.cmd === "get_scan_page_head").map((r) => r.args.page)).toEqual([1, 2, 3, 2]);
   });
 
   it("goToPage ignores pages outside 1 to the page count", async () => {
-    const { result } = renderHook(() => useScanSession({ isOpen: true, disks: [disk("/")], initialPath: "/" }));
+    const { result } = renderHook(() => useScanSession({ isOpen: true, disks: [disk("/")], initialPath: "/" }).pages);
     await act(async () => result.current.applySummary(summaryOf(120)));
     const before = scan.host.sent.length;
 
@@ -427,7 +427,7 @@ describe("paging", () => {
 
     act(() => result.current.goToPage(3));
     expect(scan.host.request("get_scan_page_head").args).toMatchObject({ page: 3 });
-    await scan.reply("get_scan_page", [group("c")]);
+    await scan.reply("get_scan_page_head", [group("c")]);
     expect(result.current.currentPage).toBe(3);
     expect(result.current.currentPageRef.current).toBe(3);
   });
@@ -451,7 +451,7 @@ describe("removing the selected files", () => {
       fileTypes: ["all"],
     });
     // The page comes back with its preselection, which the finished action then clears.
-    expect(await scan.reply("get_scan_page", [group("c")])).toMatchObject({ page: 1 });
+    expect(await scan.reply("get_scan_page_head", [group("c")])).toMatchObject({ page: 1 });
 
     const done = screen.getByRole("dialog", { name: "Hooray!" });
     expect(done).toHaveTextContent("Hooray! Action completed successfully.");
@@ -476,7 +476,7 @@ describe("removing the selected files", () => {
     expect(overlay).toHaveTextContent("240,000 of 240,000 files");
 
     await scan.reply("handle_duplicates", summaryOf(1));
-    await scan.reply("get_scan_page", [group("c")]);
+    await scan.reply("get_scan_page_head", [group("c")]);
     // A report that comes late changes nothing once the outcome shows.
     await scan.emit("action_progress", { done: 7, total: 240000 });
     const done = screen.getByRole("dialog", { name: "Hooray!" });
@@ -566,7 +566,7 @@ describe("removing the selected files", () => {
     await user.click(within(failed).getByRole("button", { name: "Done" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);
-    expect(scan.commands().filter((cmd) => cmd === "get_scan_page")).toHaveLength(1); // only the scan's own
+    expect(scan.commands().filter((cmd) => cmd === "get_scan_page_head")).toHaveLength(1); // only the scan's own
     expect(removeButton()).toBeEnabled();
   });
 
@@ -583,7 +583,7 @@ describe("removing the selected files", () => {
     if (action === "Move to Folder") await scan.reply("dialog.open", "/backup");
     if (action === "Permanent Delete") await user.click(screen.getByRole("button", { name: "Yes, Delete" }));
     await scan.reply("handle_duplicates", { ...summaryOf(1), failedPaths });
-    await scan.reply("get_scan_page", [group("a", 3)]);
+    await scan.reply("get_scan_page_head", [group("a", 3)]);
 
     const report = screen.getByRole("dialog", { name: "Not quite everything" });
     expect(report).toHaveTextContent(text);
@@ -603,7 +603,7 @@ describe("removing the selected files", () => {
       failedPaths: left,
       failures: left.map((path, i) => ({ path, reason: reasons[i] })),
     });
-    await scan.reply("get_scan_page", groups);
+    await scan.reply("get_scan_page_head", groups);
 
     const report = screen.getByRole("dialog", { name: "Not quite everything" });
     expect(report).toHaveTextContent("4 files could not be moved to the Bin. They are still listed.");
@@ -624,7 +624,7 @@ describe("removing the selected files", () => {
     await finishScan(scan, [group("a", 3)]);
     await user.click(removeButton());
     await scan.reply("handle_duplicates", { ...summaryOf(1), failedPaths: ["/data/a/copy3.jpg"] });
-    await scan.reply("get_scan_page", [group("a", 3)]);
+    await scan.reply("get_scan_page_head", [group("a", 3)]);
 
     const report = screen.getByRole("dialog", { name: "Not quite everything" });
     expect(within(report).getByRole("listitem")).toHaveTextContent(/^\/data\/a\/copy3\.jpg$/);
@@ -638,12 +638,12 @@ describe("removing the selected files", () => {
     await finishScan(scan, [group("a", 3)], 3);
     await user.click(removeButton());
     await scan.reply("handle_duplicates", { ...summaryOf(2), failedPaths: [] });
-    await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_page_head", [group("b")]);
     await user.click(within(screen.getByRole("dialog", { name: "Hooray!" })).getByRole("button", { name: "Done" }));
     await user.click(checkbox("/data/b/copy2.jpg"));
     await user.click(removeButton());
     await scan.reply("handle_duplicates", summaryOf(1));
-    await scan.reply("get_scan_page", [group("c")]);
+    await scan.reply("get_scan_page_head", [group("c")]);
     expect(screen.getByRole("dialog", { name: "Hooray!" })).toHaveTextContent("Hooray! Action completed successfully.");
   });
 
@@ -677,7 +677,7 @@ describe("removing the selected files", () => {
     expect(scan.commands().filter((cmd) => cmd === "handle_duplicates")).toHaveLength(1);
 
     await scan.reply("handle_duplicates", summaryOf(0));
-    await scan.reply("get_scan_page", []);
+    await scan.reply("get_scan_page_head", []);
     expect(within(overlay).getByRole("button", { name: "Done" })).toHaveFocus();
     await user.keyboard("{Enter}");
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
@@ -689,13 +689,13 @@ describe("removing the selected files", () => {
     renderScanView();
     await finishScan(scan, [group("a")], 120);
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_page_head", [group("b")]);
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("c")]);
+    await scan.reply("get_scan_page_head", [group("c")]);
 
     await user.click(removeButton());
     await scan.reply("handle_duplicates", summaryOf(70));
-    expect(await scan.reply("get_scan_page", [group("b")])).toMatchObject({ page: 2 });
+    expect(await scan.reply("get_scan_page_head", [group("b")])).toMatchObject({ page: 2 });
     expect(screen.getByText("Page 2 of 2")).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "Done" }));
 
@@ -703,7 +703,7 @@ describe("removing the selected files", () => {
     await scan.reply("count_duplicates", 1);
     await user.click(removeButton());
     await scan.reply("handle_duplicates", summaryOf(0));
-    expect(await scan.reply("get_scan_page", [])).toMatchObject({ page: 1 });
+    expect(await scan.reply("get_scan_page_head", [])).toMatchObject({ page: 1 });
     expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
     expect(groupCountLine()).toBe("0 duplicate groups identified.");
     expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
@@ -717,7 +717,7 @@ describe("removing the selected files", () => {
     await finishScan(scan, [group("a", 3), group("b")]);
     await userEvent.setup().click(removeButton());
     await scan.reply("handle_duplicates", summaryOf(1));
-    await scan.fail("get_scan_page", "store busy");
+    await scan.fail("get_scan_page_head", "store busy");
 
     expect(screen.getByText("Failed to fetch page: store busy")).toBeInTheDocument();
     expect(screen.getByRole("dialog", { name: "Hooray!" })).toBeInTheDocument();

@@ -17,7 +17,7 @@ import {
   startScan,
   summaryOf,
 } from "./scanTestHost";
-import { pageHeadRows } from "./useScanSession";
+import { pageHeadRows } from "./pageRequests";
 
 const scan = freshPerTest(() => {
   const fresh = installScanHost();
@@ -209,7 +209,7 @@ describe("starting a scan", () => {
     renderScanView();
     await finishScan(scan, [group("a")], 60);
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.fail("get_scan_page", "gone");
+    await scan.fail("get_scan_page_head", "gone");
     expect(screen.getByText("Failed to fetch page: gone")).toBeInTheDocument();
 
     await startScan(scan);
@@ -219,7 +219,7 @@ describe("starting a scan", () => {
     await scan.emit("scan_progress");
     await scan.reply("get_scan_summary", summaryOf(1));
     // The page number went back to 1 with the new scan.
-    expect(scan.argsOf("get_scan_page")).toMatchObject({ page: 1 });
+    expect(scan.argsOf("get_scan_page_head")).toMatchObject({ page: 1 });
   });
 });
 
@@ -229,7 +229,7 @@ describe("following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_progress");
     expect(await scan.reply("get_scan_summary", summaryOf(2, "3.0 KB"))).toEqual({ fileTypes: ["all"] });
-    expect(await scan.reply("get_scan_page", [group("a", 3), group("b")])).toEqual({
+    expect(await scan.reply("get_scan_page_head", [group("a", 3), group("b")])).toEqual({
       page: 1,
       pageSize: 50,
       fileTypes: ["all"],
@@ -252,7 +252,7 @@ describe("following a scan", () => {
     // Nothing changes until the final summary, page and count have all come.
     expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
     await scan.reply("get_scan_summary", summaryOf(51));
-    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_scan_page_head", [group("a")]);
     expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
     // The host answers a short page for a long list: only the numbers matter here.
     expect(await scan.reply("count_duplicates", 51)).toEqual({ fileTypes: ["all"] });
@@ -286,10 +286,10 @@ describe("following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.reply("get_scan_summary", summaryOf(120));
-    await scan.reply("get_scan_page", [group("g")]);
+    await scan.reply("get_scan_page_head", [group("g")]);
     for (let next = 2; next <= page; next++) {
       await user.click(screen.getByRole("button", { name: "Next" }));
-      await scan.reply("get_scan_page", [group(`page${next}`)]);
+      await scan.reply("get_scan_page_head", [group(`page${next}`)]);
     }
     await user.click(screen.getByRole("button", { name: "Images" }));
   }
@@ -297,11 +297,11 @@ describe("following a scan", () => {
   it("reads the page and the filter current when each event arrives", async () => {
     await filterImagesLiveOnPage(2);
     // While the scan runs a filter change asks for nothing.
-    expect(scan.waiting("get_scan_summary") + scan.waiting("get_scan_page")).toBe(0);
+    expect(scan.waiting("get_scan_summary") + scan.waiting("get_scan_page_head")).toBe(0);
 
     await scan.emit("scan_progress");
     expect(await scan.reply("get_scan_summary", summaryOf(70))).toEqual({ fileTypes: ["Images"] });
-    expect(await scan.reply("get_scan_page", [group("i")])).toEqual({
+    expect(await scan.reply("get_scan_page_head", [group("i")])).toEqual({
       page: 2,
       pageSize: 50,
       fileTypes: ["Images"],
@@ -311,7 +311,7 @@ describe("following a scan", () => {
 
     await scan.emit("scan_complete");
     expect(await scan.reply("get_scan_summary", summaryOf(70))).toEqual({ fileTypes: ["Images"] });
-    expect(await scan.reply("get_scan_page", [group("i")])).toMatchObject({ page: 2, fileTypes: ["Images"] });
+    expect(await scan.reply("get_scan_page_head", [group("i")])).toMatchObject({ page: 2, fileTypes: ["Images"] });
     expect(await scan.reply("count_duplicates", 1)).toEqual({ fileTypes: ["Images"] });
   });
 
@@ -325,9 +325,9 @@ describe("following a scan", () => {
     await scan.emit(event);
     await scan.reply("get_scan_summary", summaryOf(groups));
     // The page asked for with the summary lies past the narrowed list's end.
-    expect(await scan.reply("get_scan_page", [])).toMatchObject({ page: 3 });
+    expect(await scan.reply("get_scan_page_head", [])).toMatchObject({ page: 3 });
     if (event === "scan_complete") await scan.reply("count_duplicates", 0);
-    expect(await scan.reply("get_scan_page", groups === 0 ? [] : [group("j")])).toMatchObject({ page });
+    expect(await scan.reply("get_scan_page_head", groups === 0 ? [] : [group("j")])).toMatchObject({ page });
     if (groups === 0) expect(screen.getByText("No duplicates found!")).toBeInTheDocument();
     else if (page > 1) expect(screen.getByText(`Page ${page} of ${page}`)).toBeInTheDocument();
     else expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
@@ -398,9 +398,9 @@ describe("following a scan", () => {
     await scan.emit("scan_progress");
     expect(scan.waiting("get_scan_summary")).toBe(1);
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("b")]);
+    await scan.reply("get_scan_page_head", [group("b")]);
     await scan.reply("get_scan_summary", summaryOf(2));
-    await scan.reply("get_scan_page", [group("a"), group("b")]);
+    await scan.reply("get_scan_page_head", [group("a"), group("b")]);
     expect(scan.waiting("get_scan_summary")).toBe(0);
     expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getAllByText(/^Group \d+$/)).toHaveLength(2);
@@ -412,11 +412,11 @@ describe("following a scan", () => {
     await scan.emit("scan_progress");
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("stale")]);
+    await scan.reply("get_scan_page_head", [group("stale")]);
     await scan.reply("get_scan_summary", summaryOf(2));
-    await scan.reply("get_scan_page", [group("a"), group("b")]);
+    await scan.reply("get_scan_page_head", [group("a"), group("b")]);
     await scan.reply("count_duplicates", 2);
-    expect(scan.waiting("get_scan_page")).toBe(0);
+    expect(scan.waiting("get_scan_page_head")).toBe(0);
     expect(screen.queryByTitle("/data/stale/copy1.jpg")).not.toBeInTheDocument();
     expect(groupCountLine()).toBe("2 duplicate groups identified.");
     expect(screen.getAllByRole("checkbox", { checked: true })).toHaveLength(2);
@@ -428,7 +428,7 @@ describe("following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_scan_page_head", [group("a")]);
 
     await user.click(screen.getByRole("button", { name: "Stop Scan" }));
     expect(screen.getByRole("button", { name: "Stop Scan" })).toBeInTheDocument();
@@ -445,7 +445,7 @@ describe("following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.reply("get_scan_summary", summaryOf(0));
-    await scan.reply("get_scan_page", []);
+    await scan.reply("get_scan_page_head", []);
 
     await user.click(screen.getByRole("button", { name: "Stop Scan" }));
     await scan.reply("cancel_scan", null);
@@ -484,7 +484,7 @@ describe("following a scan", () => {
 
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_scan_page_head", [group("a")]);
     await scan.reply("count_duplicates", 1);
     expect(screen.getByText("Group 1")).toBeInTheDocument();
     expect(checkbox("/data/a/copy2.jpg")).toBeChecked();
@@ -506,7 +506,7 @@ describe("following a scan", () => {
     view.rerenderWith({ isOpen: false, initialPath: null });
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_scan_page_head", [group("a")]);
     await scan.reply("count_duplicates", 1);
     expect(document.body.textContent).toBe("");
 
@@ -522,12 +522,12 @@ describe("changing the filter after a scan", () => {
     renderScanView();
     await finishScan(scan, [group("g")], 120);
     await user.click(screen.getByRole("button", { name: "Next" }));
-    await scan.reply("get_scan_page", [group("h")]);
+    await scan.reply("get_scan_page_head", [group("h")]);
     expect(screen.getByText("Page 2 of 3")).toBeInTheDocument();
 
     await user.click(screen.getByRole("button", { name: "Images" }));
     expect(await scan.reply("get_scan_summary", summaryOf(60))).toEqual({ fileTypes: ["Images"] });
-    expect(await scan.reply("get_scan_page", [group("i1"), group("i2")])).toEqual({
+    expect(await scan.reply("get_scan_page_head", [group("i1"), group("i2")])).toEqual({
       page: 1,
       pageSize: 50,
       fileTypes: ["Images"],
@@ -559,7 +559,7 @@ describe("changing the filter after a scan", () => {
     await finishScan(scan, [group("a")]);
     await user.click(screen.getByRole("button", { name: "Videos" }));
     await scan.reply("get_scan_summary", summaryOf(0));
-    await scan.fail("get_scan_page", "store busy");
+    await scan.fail("get_scan_page_head", "store busy");
     await scan.reply("count_duplicates", 0);
 
     // The header, the page and the checks stay together as they were.
@@ -577,7 +577,7 @@ describe("failures while following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.fail("get_scan_summary", "lock poisoned");
-    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_scan_page_head", [group("a")]);
     expect(error).toHaveBeenCalledWith("Failed to fetch live summary:", "lock poisoned");
     expect(screen.getByText("Analyzing Data")).toBeInTheDocument();
   });
@@ -588,7 +588,7 @@ describe("failures while following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_complete");
     await scan.fail("get_scan_summary", "lock poisoned");
-    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_scan_page_head", [group("a")]);
     await scan.reply("count_duplicates", 1);
     expect(error).not.toHaveBeenCalled();
     expect(screen.getByText("Select a disk and scan mode to begin")).toBeInTheDocument();
@@ -611,14 +611,14 @@ describe("failures while following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_progress");
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.fail("get_scan_page", "No such page");
+    await scan.fail("get_scan_page_head", "No such page");
 
     expect(error).toHaveBeenCalledWith("Failed to fetch page", "No such page");
     expect(screen.getByText("Failed to fetch page: No such page")).toBeInTheDocument();
 
     await scan.emit("scan_progress");
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("a")]);
+    await scan.reply("get_scan_page_head", [group("a")]);
     expect(screen.queryByText(/Failed to fetch page/)).not.toBeInTheDocument();
   });
 
@@ -628,7 +628,7 @@ describe("failures while following a scan", () => {
     await startScan(scan);
     await scan.emit("scan_complete");
     await scan.reply("get_scan_summary", summaryOf(1));
-    await scan.reply("get_scan_page", [group("a", 3)]);
+    await scan.reply("get_scan_page_head", [group("a", 3)]);
     await scan.fail("count_duplicates", "out of memory");
     expect(error).toHaveBeenCalledWith("Failed to fetch all duplicates:", "out of memory");
     expect(checkedPaths()).toEqual(["/data/a/copy2.jpg", "/data/a/copy3.jpg"]);

@@ -6,7 +6,8 @@ import { ScanModeDialog } from "./ScanModeDialog";
 import { AnalyzingScreen, EmptyScanState } from "./ScanPlaceholders";
 import { ScanSidebar } from "./ScanSidebar";
 import { useDuplicateActions } from "./useDuplicateActions";
-import { closedProgress, useScanSession } from "./useScanSession";
+import { closedProgress } from "./useScanDialogs";
+import { useScanSession } from "./useScanSession";
 
 export interface DuplicateScanViewProps {
   isOpen: boolean;
@@ -21,14 +22,14 @@ export interface DuplicateScanViewProps {
  */
 export function DuplicateScanView({ isOpen, onClose, disks, initialPath }: DuplicateScanViewProps) {
   const session = useScanSession({ isOpen, disks, initialPath });
-  const { removeSelected, confirmDelete } = useDuplicateActions(session);
+  const actions = useDuplicateActions(session);
 
   if (!isOpen) return null;
 
-  const { hasResults, isScanning } = session;
+  const { scan, dialogs } = session;
   let mainArea;
-  if (hasResults) mainArea = <ResultsArea session={session} onRemove={removeSelected} />;
-  else if (isScanning) mainArea = <AnalyzingScreen scanMode={session.scanMode} progress={session.scanProgress} />;
+  if (scan.hasResults) mainArea = <ResultsArea session={session} actions={actions} />;
+  else if (scan.isScanning) mainArea = <AnalyzingScreen scanMode={scan.scanMode} progress={scan.scanProgress} />;
   else mainArea = <EmptyScanState />;
 
   return (
@@ -36,41 +37,37 @@ export function DuplicateScanView({ isOpen, onClose, disks, initialPath }: Dupli
       <ScanSidebar
         onBack={onClose}
         disks={disks}
-        targetPath={session.targetPath}
-        onTargetChange={session.setTargetPath}
-        targetMenuOpen={session.targetMenuOpen}
-        onTargetMenuOpenChange={session.setTargetMenuOpen}
-        typeFilter={session.typeFilter}
-        onTypeFilterChange={(next) => void session.changeFilter(next)}
-        scanMode={session.scanMode}
-        isScanning={isScanning}
-        hasSummary={hasResults}
-        onStart={() => session.setModeDialogOpen(true)}
-        onStop={() => void session.stopScan()}
+        targetPath={scan.targetPath}
+        onTargetChange={scan.setTargetPath}
+        targetMenuOpen={dialogs.targetMenuOpen}
+        onTargetMenuOpenChange={dialogs.setTargetMenuOpen}
+        typeFilter={session.filter.typeFilter}
+        onTypeFilterChange={(next) => void scan.changeFilter(next)}
+        scanMode={scan.scanMode}
+        isScanning={scan.isScanning}
+        hasSummary={scan.hasResults}
+        onStart={() => dialogs.setModeDialogOpen(true)}
+        onStop={() => void scan.stopScan()}
       />
       <main className="relative flex min-w-0 flex-1 flex-col bg-white">{mainArea}</main>
 
-      {session.modeDialogOpen && (
+      {dialogs.modeDialogOpen && (
         <ScanModeDialog
-          scanMode={session.scanMode}
-          onModeChange={session.setScanMode}
-          onClose={() => session.setModeDialogOpen(false)}
-          onStart={(mode) => void session.startScan(mode)}
+          scanMode={scan.scanMode}
+          onModeChange={scan.setScanMode}
+          onClose={() => dialogs.setModeDialogOpen(false)}
+          onStart={(mode) => void scan.startScan(mode)}
         />
       )}
       <ActionLayer
-        confirming={session.deleteConfirmOpen ? session.selectedCount : null}
-        progress={session.actionProgress}
-        onCancel={() => session.setDeleteConfirmOpen(false)}
-        onConfirm={confirmDelete}
-        onDone={() => session.setActionProgress(closedProgress)}
+        confirming={dialogs.deleteConfirmOpen ? session.selection.count : null}
+        progress={dialogs.actionProgress}
+        onCancel={() => dialogs.setDeleteConfirmOpen(false)}
+        onConfirm={actions.confirmDelete}
+        onDone={() => dialogs.setActionProgress(closedProgress)}
       />
-      {session.propertiesPath !== null && (
-        <FilePropertiesDialog
-          isOpen
-          filePath={session.propertiesPath}
-          onClose={() => session.setPropertiesPath(null)}
-        />
+      {dialogs.propertiesPath !== null && (
+        <FilePropertiesDialog isOpen filePath={dialogs.propertiesPath} onClose={() => dialogs.setPropertiesPath(null)} />
       )}
     </div>
   );

@@ -1,64 +1,42 @@
 import { useCallback } from "react";
-import { revealItemInDir, type PageGroup } from "../ipc";
+import { revealItemInDir } from "../ipc";
+import { resultsPageSize } from "./pageRequests";
 import { ResultsHeader } from "./ResultsHeader";
 import { ResultsList } from "./ResultsList";
 import { ResultsPager } from "./ResultsPager";
-import { firstFileRows } from "./sameFile";
-import { SelectionMap } from "./selection";
-import { resultsPageSize, type ScanSession } from "./useScanSession";
+import type { DuplicateActions } from "./useDuplicateActions";
+import type { ScanSession } from "./useScanSession";
 
 interface ResultsAreaProps {
   session: ScanSession;
-  onRemove(): void;
+  actions: DuplicateActions;
 }
 
-export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
-  const { summary, setSelection, setPropertiesPath } = session;
-
-  const toggle = useCallback(
-    (path: string, checked: boolean, isCopy: boolean) =>
-      setSelection((selection) => selection.with([[path, checked, isCopy]])),
-    [setSelection],
-  );
-  // The first file is all its names.
-  const keepOnlyFirst = useCallback(
-    (group: PageGroup) => {
-      const copiesFrom = firstFileRows(group.sameFileAsAbove);
-      setSelection((selection) =>
-        selection.with(group.files.map((path, index) => [path, index >= copiesFrom, index >= copiesFrom] as const)),
-      );
-    },
-    [setSelection],
-  );
-  const clear = useCallback(
-    (group: PageGroup) => {
-      const copiesFrom = firstFileRows(group.sameFileAsAbove);
-      setSelection((selection) => selection.with(group.files.map((path, index) => [path, false, index >= copiesFrom] as const)));
-    },
-    [setSelection],
-  );
+export function ResultsArea({ session, actions }: ResultsAreaProps) {
+  const { pages, selection, dialogs, filter } = session;
   const reveal = useCallback((path: string) => {
     revealItemInDir(path).catch((error: unknown) => console.error(error));
   }, []);
 
+  const { summary } = pages;
   if (!summary) return null;
-  const firstNumber = (session.currentPage - 1) * resultsPageSize + 1;
+  const firstNumber = (pages.currentPage - 1) * resultsPageSize + 1;
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      {session.pageError !== "" && <p className="py-1 text-center text-xs text-red-600">{session.pageError}</p>}
+      {pages.pageError !== "" && <p className="py-1 text-center text-xs text-red-600">{pages.pageError}</p>}
       <ResultsHeader
         summary={summary}
-        isScanning={session.isScanning}
-        selectedCount={session.selectedCount}
-        isProcessing={session.isProcessing}
-        chosenAction={session.chosenAction}
-        actionMenuOpen={session.actionMenuOpen}
-        onActionMenuOpenChange={session.setActionMenuOpen}
-        onChooseAction={session.setChosenAction}
-        onSelectAll={() => void session.selectAllDuplicates(session.typeFilterRef.current)}
-        onDeselectAll={() => setSelection(SelectionMap.empty)}
-        onRemove={onRemove}
+        isScanning={session.scan.isScanning}
+        selectedCount={selection.count}
+        isProcessing={dialogs.isProcessing}
+        chosenAction={actions.chosenAction}
+        actionMenuOpen={dialogs.actionMenuOpen}
+        onActionMenuOpenChange={dialogs.setActionMenuOpen}
+        onChooseAction={actions.setChosenAction}
+        onSelectAll={() => void selection.selectAllDuplicates(filter.ref.current)}
+        onDeselectAll={selection.clear}
+        onRemove={actions.removeSelected}
       />
       {summary.totalGroups === 0 ? (
         <div className="flex min-h-0 flex-1 items-center justify-center">
@@ -66,19 +44,19 @@ export function ResultsArea({ session, onRemove }: ResultsAreaProps) {
         </div>
       ) : (
         <ResultsList
-          groups={session.pageGroups}
+          groups={pages.pageGroups}
           firstNumber={firstNumber}
-          viewKey={`${session.currentPage} ${session.typeFilter.join(" ")}`}
-          selection={session.selection}
-          onToggle={toggle}
-          onKeepOnlyFirst={keepOnlyFirst}
-          onClear={clear}
+          viewKey={`${pages.currentPage} ${filter.typeFilter.join(" ")}`}
+          selection={selection.checked}
+          onToggle={selection.toggle}
+          onKeepOnlyFirst={selection.keepOnlyFirst}
+          onClear={selection.clearGroup}
           onReveal={reveal}
-          onShowProperties={setPropertiesPath}
+          onShowProperties={dialogs.setPropertiesPath}
         />
       )}
-      {session.pageCount > 1 && (
-        <ResultsPager currentPage={session.currentPage} pageCount={session.pageCount} onGoToPage={session.goToPage} />
+      {pages.pageCount > 1 && (
+        <ResultsPager currentPage={pages.currentPage} pageCount={pages.pageCount} onGoToPage={pages.goToPage} />
       )}
     </div>
   );

@@ -34,12 +34,10 @@ export function duplicatesOf(groups: readonly DuplicateGroup[]): string[] {
 
 export type ScanHost = ReturnType<typeof installScanHost>;
 
-// The page asks for the heads of its pages, folder by folder, and for further rows as lists of
-// paths; tests speak of whole groups and of paths.
-const pageCommand = "get_scan_page_head";
-const sentAs = (cmd: string) => (cmd === "get_scan_page" ? pageCommand : cmd);
+// The host sends the heads of pages, and further rows, folder by folder; tests answer them with
+// whole groups and with paths.
 function replyAs(cmd: string, value: unknown, args: Record<string, unknown>): unknown {
-  if (cmd === "get_scan_page") return headOf(value as DuplicateGroup[], args.rows as number);
+  if (cmd === "get_scan_page_head") return headOf(value as DuplicateGroup[], args.rows as number);
   if (cmd === "get_group_rows") return rowsOf(value as string[] | null);
   return value;
 }
@@ -47,7 +45,7 @@ function replyAs(cmd: string, value: unknown, args: Record<string, unknown>): un
 export function installScanHost() {
   const host = installFakeHost();
   const answered = new Set<number>();
-  const open = (cmd: string) => host.sent.filter((r) => r.cmd === sentAs(cmd) && !answered.has(r.id));
+  const open = (cmd: string) => host.sent.filter((r) => r.cmd === cmd && !answered.has(r.id));
   const oldest = (cmd: string): SentRequest => {
     const request = open(cmd)[0];
     if (!request) throw new Error(`no unanswered ${cmd} request`);
@@ -57,8 +55,7 @@ export function installScanHost() {
   return {
     host,
     /** Program commands sent so far, in order (listen requests left out). */
-    commands: () =>
-      host.sent.filter((r) => !r.cmd.startsWith("event.")).map((r) => (r.cmd === pageCommand ? "get_scan_page" : r.cmd)),
+    commands: () => host.sent.filter((r) => !r.cmd.startsWith("event.")).map((r) => r.cmd),
     /** Arguments of the oldest unanswered request for `cmd`, without answering it. */
     argsOf(cmd: string) {
       const request = open(cmd)[0];
@@ -134,7 +131,7 @@ export async function finishScan(
 /** Answers the summary, the page and the count of copies that the view asks for together. */
 export async function answerResults(scan: ScanHost, summary: ScanSummary, groups: DuplicateGroup[], copies: number) {
   await scan.reply("get_scan_summary", summary);
-  await scan.reply("get_scan_page", groups);
+  await scan.reply("get_scan_page_head", groups);
   await scan.reply("count_duplicates", copies);
 }
 

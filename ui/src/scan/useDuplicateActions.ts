@@ -1,33 +1,24 @@
-// Carrying out the chosen action on the selected files: the folder picker for
-// a move, the confirmation for a permanent delete, the command, and the page
-// reload that follows.
+// The action the Remove button carries out, and carrying it out on the selected files: the
+// folder picker for a move, the confirmation for a permanent delete, the command with its
+// progress overlay, and handing the outcome back to the session.
+import { useState } from "react";
 import { handleDuplicates, onActionProgress, pickFolder, type DuplicateAction, type SelectedFiles } from "../ipc";
 import { actionChoice, unhandledFiles, unhandledText } from "./actions";
 import { afterNextPaint } from "./afterPaint";
 import { errorText } from "./errorText";
-import { SelectionMap } from "./selection";
 import type { ScanSession } from "./useScanSession";
 
 export const successMessage = "Hooray! Action completed successfully.";
 
-export function useDuplicateActions(session: ScanSession) {
-  const {
-    selection,
-    chosenAction,
-    typeFilterRef,
-    currentPageRef,
-    applySummary,
-    loadPage,
-    setSelection,
-    setActionProgress,
-    setDeleteConfirmOpen,
-  } = session;
+export function useDuplicateActions({ selection, scan, filter, dialogs, applyOutcome }: ScanSession) {
+  const [chosenAction, setChosenAction] = useState<DuplicateAction>("trash");
+  const { setActionProgress, setDeleteConfirmOpen } = dialogs;
 
   const performAction = async (action: DuplicateAction, files: SelectedFiles) => {
     let destination: string | null = null;
     if (action === "move") {
       try {
-        destination = await pickFolder("Select Destination Folder", session.targetPath);
+        destination = await pickFolder("Select Destination Folder", scan.targetPath);
       } catch (error) {
         console.error("Failed to open dialog", error);
         return;
@@ -50,7 +41,7 @@ export function useDuplicateActions(session: ScanSession) {
     await afterNextPaint();
     let summary;
     try {
-      summary = await handleDuplicates(files, action, destination, typeFilterRef.current);
+      summary = await handleDuplicates(files, action, destination, filter.ref.current);
     } catch (error) {
       console.error("Action failed:", error);
       setActionProgress({ isOpen: true, status: "failed", message: errorText(error) });
@@ -59,11 +50,8 @@ export function useDuplicateActions(session: ScanSession) {
       void listening.then((stop) => stop?.());
     }
 
-    applySummary(summary);
-    await loadPage(currentPageRef.current);
-    // The files left behind stay selected, so that they can be found and tried again.
     const failures = unhandledFiles(summary);
-    setSelection(SelectionMap.of(failures.map((failure) => failure.path)));
+    await applyOutcome(summary, failures.map((failure) => failure.path));
     setActionProgress(
       failures.length === 0
         ? { isOpen: true, status: "success", message: successMessage }
@@ -77,13 +65,15 @@ export function useDuplicateActions(session: ScanSession) {
       setDeleteConfirmOpen(true);
       return;
     }
-    void performAction(chosenAction, selection.files());
+    void performAction(chosenAction, selection.checked.files());
   };
 
   const confirmDelete = () => {
     setDeleteConfirmOpen(false);
-    void performAction("delete", selection.files());
+    void performAction("delete", selection.checked.files());
   };
 
-  return { performAction, removeSelected, confirmDelete };
+  return { chosenAction, setChosenAction, removeSelected, confirmDelete };
 }
+
+export type DuplicateActions = ReturnType<typeof useDuplicateActions>;

@@ -12,7 +12,7 @@ import { ActionPicker } from "../scan/ActionPicker";
 import { ScanModeDialog } from "../scan/ScanModeDialog";
 import { ConfirmExitDialog } from "../shell/ConfirmExitDialog";
 import { fakeHostPerTest } from "../test/fakeHostPerTest";
-import type { ActionProgressState } from "../scan/useScanSession";
+import type { ActionProgressState } from "../scan/useScanDialogs";
 
 fakeHostPerTest();
 

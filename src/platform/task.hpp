@@ -1,12 +1,13 @@
 // Task: a move-only callable with no arguments, so that work holding move-only values
-// (an invocation with its responder, a scan request) can be handed to another thread.
+// (an invocation with its responder, a scan request) can be handed to another thread. The
+// shell's executor and the engine's threads and pool both take it.
 #pragma once
 
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-namespace pairloom::shell {
+namespace pairloom {
 
 class Task {
  public:
@@ -36,4 +37,4 @@ class Task {
   std::unique_ptr<Base> body_;
 };
 
-}  // namespace pairloom::shell
+}  // namespace pairloom

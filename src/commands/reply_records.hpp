@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scan_results.hpp"
+#include "removal/handled_duplicates.hpp"  // FailedFile, HandledDuplicates
 
 namespace pairloom {
 
@@ -64,24 +65,6 @@ struct FileProperties {
   std::uint64_t created_secs = 0;
   std::uint64_t modified_secs = 0;
   bool operator==(const FileProperties&) const = default;
-};
-
-// A selected file that was not trashed, moved or deleted, with why, in short English that
-// the page shows as it stands.
-struct FailedFile {
-  std::string path;
-  std::string reason;
-  bool operator==(const FailedFile&) const = default;
-};
-
-// The reply of handle_duplicates: the summary's keys first, as get_scan_summary writes them,
-// then the selected paths that were not handled, each once in the request's order, and the
-// same paths again with their reasons.
-struct HandledDuplicates {
-  engine::ScanSummary summary;
-  std::vector<std::string> failedPaths;
-  std::vector<FailedFile> failures;  // one per entry of failedPaths, in the same order
-  bool operator==(const HandledDuplicates&) const = default;
 };
 
 }  // namespace pairloom

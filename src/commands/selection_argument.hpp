@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "commands/argument_reader.hpp"
-#include "commands/duplicate_handling.hpp"
 #include "platform/result.hpp"
+#include "removal/removal_request.hpp"
 
 namespace pairloom {
 

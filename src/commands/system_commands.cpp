@@ -8,7 +8,6 @@
 #include "commands/command_bodies.hpp"
 #include "commands/disk_analysis.hpp"
 #include "commands/disk_list.hpp"
-#include "commands/duplicate_handling.hpp"
 #include "commands/explorer_integration.hpp"
 #include "commands/file_properties.hpp"
 #include "commands/junk_files.hpp"
@@ -17,6 +16,7 @@
 #include "engine/progress_ticker.hpp"
 #include "platform/free_memory.hpp"
 #include "platform/process_arguments.hpp"
+#include "removal/handle_duplicates.hpp"
 
 namespace pairloom {
 namespace {
@@ -97,8 +97,9 @@ void run_handle_duplicates(shell::Invocation& invocation) {
   auto state = args.state<engine::ScannerState>("state");
   if (!state) return invocation.responder.reject(state.error());
 
-  DuplicateRequest request{std::move(files->paths), std::move(*action), std::move(*destination),
-                           std::move(*file_types), std::move(files->every_duplicate)};
+  DuplicateRequest request{std::move(files->paths), file_action_named(*action),
+                           std::move(*destination), std::move(*file_types),
+                           std::move(files->every_duplicate)};
   // The request holds what the arguments said: a large selection is not kept twice while
   // its files are handled.
   invocation.body = shell::InvokeBody{};

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "platform/os_error.hpp"
 
 namespace pairloom::platform {
 
@@ -26,15 +29,31 @@ class [[nodiscard]] FileOutcome {
   FileOutcome() = default;
   FileOutcome(FileErrorKind kind, std::string message)
       : kind_(kind), message_(std::move(message)) {}
+  // The system's error `error_number`, told after `context` when one is given.
+  FileOutcome(FileErrorKind kind, int error_number, const std::string& context = {})
+      : kind_(kind),
+        message_(context + os_error_text(error_number)),
+        error_number_(error_number),
+        context_size_(context.size()) {}
 
   bool ok() const { return kind_ == FileErrorKind::none; }
   explicit operator bool() const { return ok(); }
   FileErrorKind kind() const { return kind_; }
+  // The message, with the system's " (os error N)" when the system told the failure.
   const std::string& error() const { return message_; }
+  // The system's error number; 0 when the message is the program's own.
+  int error_number() const { return error_number_; }
+  // The text told before the system's message ("No trash can take the file: "); empty for
+  // the system's message alone.
+  std::string_view context() const {
+    return std::string_view(message_).substr(0, context_size_);
+  }
 
  private:
   FileErrorKind kind_ = FileErrorKind::none;
   std::string message_;
+  int error_number_ = 0;
+  std::size_t context_size_ = 0;
 };
 
 // Removes the regular file `relative` below `folder` when the current user owns it. The

@@ -10,6 +10,9 @@ namespace pairloom {
 
 std::string os_error_text(int error_number);
 
+// The system's message alone, as the user reads it.
+std::string os_error_message(int error_number);
+
 // The text for the calling thread's current errno.
 std::string last_os_error_text();
 

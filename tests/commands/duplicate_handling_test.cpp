@@ -1,4 +1,4 @@
-#include "commands/duplicate_handling.hpp"
+#include "removal/handle_duplicates.hpp"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -43,7 +43,6 @@ using testing::read_text_file;
 using testing::ScratchFolder;
 namespace fs = std::filesystem;
 
-namespace reason = failure_reason;
 using Failures = std::vector<FailedFile>;
 
 FailedFile failed(std::string path, std::string_view why) {
@@ -124,8 +123,8 @@ class DuplicateHandling : public ::testing::Test {
                            std::vector<std::string> file_types = kAll,
                            std::optional<EveryDuplicate> every = std::nullopt) {
     auto handled = handle_duplicates(
-        state_, DuplicateRequest{std::move(paths), std::move(action), std::move(destination),
-                                 std::move(file_types), std::move(every)});
+        state_, DuplicateRequest{std::move(paths), file_action_named(action),
+                                 std::move(destination), std::move(file_types), std::move(every)});
     EXPECT_TRUE(handled.ok()) << handled.error();
     return handled.ok() ? *handled : HandledDuplicates{};
   }
@@ -184,9 +183,9 @@ TEST_F(DuplicateHandling, KeepsPathsWhoseOperationDidNotHappen) {
     std::optional<std::string> destination;
     std::string_view reason;
   } cases[] = {
-      {"Delete", std::nullopt, reason::kUnknownAction},
-      {"erase", std::nullopt, reason::kUnknownAction},
-      {"move", std::nullopt, reason::kNoDestination},
+      {"Delete", std::nullopt, reason_text(Reason::kUnknownAction)},
+      {"erase", std::nullopt, reason_text(Reason::kUnknownAction)},
+      {"move", std::nullopt, reason_text(Reason::kNoDestination)},
       {"move", (scratch_.path() / "no-such-folder").string(), "No such file or directory"},
       {"move", (scratch_.path() / "a" / "k.txt").string(), "Not a directory"},
       // The system would end the text at the NUL and take the folder before it.
@@ -246,14 +245,15 @@ TEST_F(DuplicateHandling, APathThatNamesNothingCountsAsHandledOnlyForRemovalsFro
     const auto handled = handle({c, d, e}, action, scratch_.folder("dest").string());
     if (std::string_view(action) == "move") {
       EXPECT_EQ(handled, replied(4000, "3.9 KB", 1,
-                                 {failed(c, reason::kGone), failed(d, reason::kGone),
-                                  failed(e, reason::kGone)}));
+                                 {failed(c, reason_text(Reason::kGone)),
+                                  failed(d, reason_text(Reason::kGone)),
+                                  failed(e, reason_text(Reason::kGone))}));
       EXPECT_EQ(files_of(0), (Paths{a, b, c, d, e}));
       EXPECT_TRUE(fs::is_empty(scratch_.path() / "dest"));
     } else {
-      EXPECT_EQ(handled,
-                replied(3000, "2.9 KB", 1,
-                        {failed(d, reason::kFolderChanged), failed(e, reason::kFolderChanged)}))
+      EXPECT_EQ(handled, replied(3000, "2.9 KB", 1,
+                                 {failed(d, reason_text(Reason::kFolderChanged)),
+                                  failed(e, reason_text(Reason::kFolderChanged))}))
           << action;
       EXPECT_EQ(files_of(0), (Paths{a, b, d, e})) << action;
     }
@@ -280,9 +280,9 @@ TEST_F(DuplicateHandling, ADiskUnmountedSinceTheScanKeepsItsFilesListed) {
   disk.reset();
   ASSERT_TRUE(fs::is_empty(root));
   for (const char* action : {"delete", "trash"}) {
-    EXPECT_EQ(handle({b, c}, action),
-              replied(2000, "2.0 KB", 1,
-                      {failed(b, reason::kFolderChanged), failed(c, reason::kFolderChanged)}))
+    EXPECT_EQ(handle({b, c}, action), replied(2000, "2.0 KB", 1,
+                                              {failed(b, reason_text(Reason::kFolderChanged)),
+                                               failed(c, reason_text(Reason::kFolderChanged))}))
         << action;
   }
 }
@@ -301,7 +301,7 @@ TEST_F(DuplicateHandling, KeepsAPathWhoseTextCannotNameItsFileAndHandlesARealRep
     bad_group.identities[1] = identity_of(bad.string());
     store({bad_group, group("k", {a, real, in_real})});
     EXPECT_EQ(handle({bad_text, real, in_real}, action, dest).failures,
-              Failures{failed(bad_text, reason::kNameNotText)})
+              Failures{failed(bad_text, reason_text(Reason::kNameNotText))})
         << action;
     EXPECT_TRUE(fs::exists(bad)) << action;
     EXPECT_FALSE(fs::exists(real)) << action;
@@ -322,7 +322,8 @@ TEST_F(DuplicateHandling, NeverTakesAnotherNameOfTheSameFileForTheCopyThatStays)
     fs::create_hard_link(a, b);
     store({group("h", {b, a})});
     for (const auto& selected : {a, b}) {
-      EXPECT_EQ(handle({selected}, action).failures, Failures{failed(selected, reason::kSameFile)})
+      EXPECT_EQ(handle({selected}, action).failures,
+                Failures{failed(selected, reason_text(Reason::kSameFile))})
           << action;
     }
     EXPECT_EQ(files_of(0), (Paths{b, a}));
@@ -348,7 +349,8 @@ TEST_F(DuplicateHandling, NeverTakesAFileBindMountedOntoAnotherNameForTheCopyTha
   store({group("h", {view, a})});
   for (const char* action : {"delete", "trash"}) {
     for (const auto& selected : {a, view}) {
-      EXPECT_EQ(handle({selected}, action).failures, Failures{failed(selected, reason::kSameFile)})
+      EXPECT_EQ(handle({selected}, action).failures,
+                Failures{failed(selected, reason_text(Reason::kSameFile))})
           << action;
     }
   }
@@ -363,7 +365,8 @@ TEST_F(DuplicateHandling, LeavesPathsOfHiddenGroupsAndUnknownPathsAloneAndNamesT
 
   EXPECT_EQ(handle({b, q, "/nowhere/else.txt"}, "delete", std::nullopt, {"Images"}),
             replied(0, "0.0 KB", 0,
-                    {failed(b, reason::kHidden), failed("/nowhere/else.txt", reason::kNotListed)}))
+                    {failed(b, reason_text(Reason::kHidden)),
+                     failed("/nowhere/else.txt", reason_text(Reason::kNotListed))}))
       << "only passing groups count";
   EXPECT_TRUE(fs::exists(b));
   EXPECT_FALSE(fs::exists(q));
@@ -385,13 +388,20 @@ TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
     std::vector<std::pair<int, std::string_view>> failures;
   };
   const Case cases[] = {
-      {kAll, {}, {}, std::nullopt, kAll, {1, 2, 4}, {{6, reason::kChanged}}},
+      {kAll, {}, {}, std::nullopt, kAll, {1, 2, 4}, {{6, reason_text(Reason::kChanged)}}},
       {{"Images"}, {}, {}, std::nullopt, kAll, {4}, {}},
       // A path given in `plus` that is one of every duplicate already counts once.
-      {kAll, {2}, {0, 4}, std::nullopt, kAll, {0, 1, 4}, {{6, reason::kChanged}}},
+      {kAll, {2}, {0, 4}, std::nullopt, kAll, {0, 1, 4}, {{6, reason_text(Reason::kChanged)}}},
       {kAll, {}, {}, std::vector<engine::GroupKey>{{"h2", 1000}}, kAll, {4}, {}},
-      {kAll, {}, {}, std::nullopt, {"Images"}, {4},
-       {{1, reason::kHidden}, {2, reason::kHidden}, {6, reason::kHidden}}},
+      {kAll,
+       {},
+       {},
+       std::nullopt,
+       {"Images"},
+       {4},
+       {{1, reason_text(Reason::kHidden)},
+        {2, reason_text(Reason::kHidden)},
+        {6, reason_text(Reason::kHidden)}}},
       {kAll, {1, 2, 4, 6}, {}, std::nullopt, kAll, {}, {}},
   };
   for (const bool compact : {true, false}) {
@@ -445,7 +455,7 @@ TEST_F(DuplicateHandling, EveryDuplicateActsOnlyOnTheResultsItWasMadeFor) {
   state_.generation = 2;
 
   const auto refused = handle_duplicates(
-      state_, DuplicateRequest{{}, "delete", std::nullopt, kAll, made_for_a});
+      state_, DuplicateRequest{{}, FileAction::remove, std::nullopt, kAll, made_for_a});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "The selection was made for other scan results; scan again");
   for (const auto& path : {a1, a2, b1, b2}) EXPECT_TRUE(fs::exists(path)) << path;
@@ -464,14 +474,15 @@ TEST_F(DuplicateHandling, AnEmptySelectionOrATwiceGivenPathChangesOnlyWhatItShou
   EXPECT_EQ(handle({}, "delete"), replied(2000, "2.0 KB", 1, {}));
   EXPECT_EQ(handle({c, c}, "delete"), replied(1000, "1.0 KB", 1, {}));
   EXPECT_EQ(files_of(0), (Paths{a, b}));
-  EXPECT_EQ(handle({b, b}, "Delete").failures, (Failures{failed(b, reason::kUnknownAction)}))
+  EXPECT_EQ(handle({b, b}, "Delete").failures,
+            (Failures{failed(b, reason_text(Reason::kUnknownAction))}))
       << "named once";
 }
 
 TEST_F(DuplicateHandling, FailsWithoutResultsAndTouchesNoFile) {
   const auto a = file("a/n.txt");
-  const auto handled =
-      handle_duplicates(state_, DuplicateRequest{{a}, "delete", std::nullopt, kAll, std::nullopt});
+  const auto handled = handle_duplicates(
+      state_, DuplicateRequest{{a}, FileAction::remove, std::nullopt, kAll, std::nullopt});
   ASSERT_FALSE(handled.ok());
   EXPECT_EQ(handled.error(), "No active scan state");
   EXPECT_TRUE(fs::exists(a));
@@ -484,15 +495,18 @@ TEST_F(DuplicateHandling, ActsOnlyWhereTheStoreSaysWhichFileWasScanned) {
   auto without_identities = group("h", {a, b});
   without_identities.identities.clear();
   store({without_identities});
-  EXPECT_EQ(handle({b}, "delete").failures, (Failures{failed(b, reason::kNotRecorded)}));
+  EXPECT_EQ(handle({b}, "delete").failures,
+            (Failures{failed(b, reason_text(Reason::kNotRecorded))}));
 
   store({group("h", {a, b})});
   state_.results->root.clear();
-  EXPECT_EQ(handle({b}, "delete").failures, (Failures{failed(b, reason::kNotRecorded)}));
+  EXPECT_EQ(handle({b}, "delete").failures,
+            (Failures{failed(b, reason_text(Reason::kNotRecorded))}));
 
   store({group("h", {a, b})});
   state_.results->root = (scratch_.path() / "a").string();
-  EXPECT_EQ(handle({b}, "delete").failures, (Failures{failed(b, reason::kOutsideRoot)}));
+  EXPECT_EQ(handle({b}, "delete").failures,
+            (Failures{failed(b, reason_text(Reason::kOutsideRoot))}));
   EXPECT_TRUE(fs::exists(b));
 }
 
@@ -509,7 +523,7 @@ TEST_F(DuplicateHandling, NeverFollowsAFolderSwappedForALinkAfterTheScan) {
     const fs::path destination = scratch_.folder("dest");
 
     EXPECT_EQ(handle({b}, action, destination.string()).failures,
-              (Failures{failed(b, reason::kChanged)}))
+              (Failures{failed(b, reason_text(Reason::kChanged))}))
         << action;
     EXPECT_EQ(read_text_file(victim), std::string(1000, 'v')) << action;
     EXPECT_TRUE(fs::exists(scratch_.path() / "tree" / "d2.orig" / "b.txt")) << action;
@@ -540,7 +554,7 @@ TEST_F(DuplicateHandling, NeverTakesWhatWasPutInTheFilesPlace) {
       store({group("h", {a, b})});
       replace();
       EXPECT_EQ(handle({b}, action, destination.string()).failures,
-                (Failures{failed(b, reason::kChanged)}))
+                (Failures{failed(b, reason_text(Reason::kChanged))}))
           << action;
       EXPECT_TRUE(fs::exists(fs::symlink_status(b))) << action;
       EXPECT_TRUE(fs::is_empty(destination)) << action;
@@ -563,22 +577,26 @@ TEST_F(DuplicateHandling, NeverRemovesACopyUnlessAnUnchangedCopyOfItStays) {
   const auto other = [](std::size_t size) { return std::string(size, '#'); };
   const Change changes[] = {
       {"selected rewritten in place",
-       [&](const std::string&, const std::string& b) { rewrite_in_place(b, other(fs::file_size(b))); },
-       reason::kChanged, reason::kChanged},
+       [&](const std::string&, const std::string& b) {
+         rewrite_in_place(b, other(fs::file_size(b)));
+       },
+       reason_text(Reason::kChanged), reason_text(Reason::kChanged)},
       {"kept copy rewritten in place",
-       [&](const std::string& a, const std::string&) { rewrite_in_place(a, other(fs::file_size(a))); },
-       reason::kNoCopyLeft, reason::kNoCopyLeft},
+       [&](const std::string& a, const std::string&) {
+         rewrite_in_place(a, other(fs::file_size(a)));
+       },
+       reason_text(Reason::kNoCopyLeft), reason_text(Reason::kNoCopyLeft)},
       {"kept copy deleted", [](const std::string& a, const std::string&) { fs::remove(a); },
-       reason::kNoCopyLeft, reason::kNoCopyLeft},
+       reason_text(Reason::kNoCopyLeft), reason_text(Reason::kNoCopyLeft)},
       {"kept copy replaced by a file of its name and size",
        [&](const std::string& a, const std::string&) { replace_file(a, other(fs::file_size(a))); },
-       reason::kNoCopyLeft, reason::kNoCopyLeft},
+       reason_text(Reason::kNoCopyLeft), reason_text(Reason::kNoCopyLeft)},
       {"kept copy rewritten with its write time put back",
        [&](const std::string& a, const std::string&) {
          rewrite_in_place(a, other(fs::file_size(a)));
          set_old_write_time(a);
        },
-       reason::kDiffers, ""},
+       reason_text(Reason::kDiffers), ""},
   };
   for (const bool fast : {false, true}) {
     for (const std::size_t size : {std::size_t{1000}, std::size_t{70'000}}) {
@@ -599,7 +617,7 @@ TEST_F(DuplicateHandling, NeverRemovesACopyUnlessAnUnchangedCopyOfItStays) {
             EXPECT_EQ(handle({b}, action).failures, (Failures{failed(b, expected)})) << context;
             EXPECT_EQ(read_text_file(b), b_now) << context;
             // Found to differ, the two are no copies of each other any more.
-            if (expected == reason::kDiffers) {
+            if (expected == reason_text(Reason::kDiffers)) {
               EXPECT_TRUE(groups().empty()) << context;
             } else {
               EXPECT_EQ(files_of(0), (Paths{a, b})) << context;
@@ -624,7 +642,7 @@ TEST_F(DuplicateHandling, NeverTakesAFileMadeAgainUnderTheRecordedInodeNumber) {
   store({recorded});
   for (const char* action : {"delete", "trash", "move"}) {
     EXPECT_EQ(handle({b}, action, scratch_.folder("dest").string()).failures,
-              (Failures{failed(b, reason::kChanged)}))
+              (Failures{failed(b, reason_text(Reason::kChanged))}))
         << action;
     EXPECT_EQ(read_text_file(b), std::string(1000, 'n'));
   }
@@ -658,7 +676,7 @@ TEST_F(DuplicateHandling, ActionsRunOneAtATimeSoComplementarySelectionsKeepEvery
     failures.insert(failures.end(), second_reply.failures.begin(), second_reply.failures.end());
     ASSERT_EQ(failures.size(), static_cast<std::size_t>(kGroups));
     for (const auto& failure : failures) {
-      EXPECT_EQ(failure.reason, reason::kNotListed);
+      EXPECT_EQ(failure.reason, reason_text(Reason::kNotListed));
       EXPECT_TRUE(fs::exists(failure.path)) << failure.path;
     }
     EXPECT_TRUE(groups().empty());
@@ -671,7 +689,8 @@ TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHo
   const auto a = file("a/s.txt"), b = file("b/s.txt");
   store({group("h", {a, b})});
   state_.results = testing::results_from_records({}, scratch_.path().string());
-  EXPECT_EQ(handle({b}, "delete"), replied(0, "0.0 KB", 0, {failed(b, reason::kNotListed)}));
+  EXPECT_EQ(handle({b}, "delete"),
+            replied(0, "0.0 KB", 0, {failed(b, reason_text(Reason::kNotListed))}));
   EXPECT_TRUE(fs::exists(b));
 
   // Reset at any moment of a long action: each path named is on disk, each other is gone.
@@ -756,13 +775,14 @@ TEST_F(DuplicateHandling, AfterAFastScanRemovesOnlyFilesEqualInFullToACopyThatSt
   for (const char* action : {"trash", "delete"}) {
     store({group("h", {a, b, c}, kSize)}, true);
     EXPECT_EQ(handle({b}, action),
-              replied(kSize, format_size(kSize), 1, {failed(b, reason::kDiffers)}))
+              replied(kSize, format_size(kSize), 1, {failed(b, reason_text(Reason::kDiffers))}))
         << action;
     EXPECT_TRUE(fs::exists(b));
     EXPECT_EQ(files_of(0), (Paths{a, c})) << "b is no copy of a";
   }
   store({group("h", {a, b, c}, kSize)}, true);
-  EXPECT_EQ(handle({b, c}, "delete"), replied(0, "0.0 KB", 0, {failed(b, reason::kDiffers)}));
+  EXPECT_EQ(handle({b, c}, "delete"),
+            replied(0, "0.0 KB", 0, {failed(b, reason_text(Reason::kDiffers))}));
   EXPECT_FALSE(fs::exists(c));
   EXPECT_TRUE(groups().empty());
 
@@ -788,7 +808,9 @@ TEST_F(DuplicateHandling, AfterAFastScanCopiesFoundToDifferLeaveTheirGroups) {
   // Every copy of every group but z's.
   const EveryDuplicate every{kAll, {h}, std::nullopt, 0};
   EXPECT_EQ(handle({}, "delete", std::nullopt, kAll, every),
-            replied(1000, "1.0 KB", 1, {failed(b, reason::kDiffers), failed(d, reason::kDiffers)}));
+            replied(1000, "1.0 KB", 1,
+                    {failed(b, reason_text(Reason::kDiffers)),
+                     failed(d, reason_text(Reason::kDiffers))}));
   EXPECT_TRUE(fs::exists(a) && fs::exists(b) && fs::exists(d) && fs::exists(e));
   EXPECT_FALSE(fs::exists(c) || fs::exists(f));
   ASSERT_EQ(groups().size(), 1u);
@@ -810,7 +832,8 @@ TEST_F(DuplicateHandling, NeverDeletesAFileSavedOverTheCopyAfterItsLastCheck) {
   platform::removal_step_hook = [&](platform::RemovalStep step, int, const fs::path&) {
     if (step == platform::RemovalStep::checked) replace_file(b, "saved by an editor");
   };
-  EXPECT_EQ(handle({b}, "delete"), replied(1000, "1.0 KB", 1, {failed(b, reason::kChanged)}));
+  EXPECT_EQ(handle({b}, "delete"),
+            replied(1000, "1.0 KB", 1, {failed(b, reason_text(Reason::kChanged))}));
   EXPECT_EQ(read_text_file(b), "saved by an editor");
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()), 1)
       << "no file left under a private name";
@@ -823,7 +846,8 @@ TEST_F(DuplicateHandling, AfterAFastScanAFileThatCannotBeComparedStays) {
   store({group("h", {a, b}, kSize), group("small", {small_a, small_b}, 65'536)}, true);
   replace_file(a, std::string(kSize, 'n'));  // the copy that stays was replaced since the scan
 
-  EXPECT_EQ(handle({b, small_b}, "delete").failures, (Failures{failed(b, reason::kNoCopyLeft)}));
+  EXPECT_EQ(handle({b, small_b}, "delete").failures,
+            (Failures{failed(b, reason_text(Reason::kNoCopyLeft))}));
   EXPECT_TRUE(fs::exists(b));
   EXPECT_FALSE(fs::exists(small_b));
 }
@@ -831,10 +855,9 @@ TEST_F(DuplicateHandling, AfterAFastScanAFileThatCannotBeComparedStays) {
 // The summary's keys as get_scan_summary writes them, then the paths that stay listed and
 // the same paths with their reasons.
 TEST(HandledDuplicatesReply, AddsTheFailedPathsAndTheirReasonsAfterTheSummary) {
-  EXPECT_EQ(encode_handled_duplicates(
-                replied(1000, "1.0 KB", 1,
-                        {failed("/t/a \"q\".txt", "Operation not permitted"),
-                         failed("/t/b.txt", reason::kChanged)})),
+  EXPECT_EQ(encode_handled_duplicates(replied(1000, "1.0 KB", 1,
+                                              {failed("/t/a \"q\".txt", "Operation not permitted"),
+                                               failed("/t/b.txt", reason_text(Reason::kChanged))})),
             R"({"totalWastedBytes":1000,"totalWastedStr":"1.0 KB","totalGroups":1,)"
             R"("failedPaths":["/t/a \"q\".txt","/t/b.txt"],)"
             R"("failures":[{"path":"/t/a \"q\".txt","reason":"Operation not permitted"},)"

@@ -12,11 +12,11 @@
 
 #include "../support/hermetic_environment.hpp"
 #include "../support/recording_scan.hpp"
-#include "commands/duplicate_handling.hpp"
 #include "duplicate_store.hpp"
 #include "engine/duplicate_scan.hpp"
 #include "engine/format_size.hpp"
 #include "engine/scan_queries.hpp"
+#include "removal/handle_duplicates.hpp"
 
 namespace pairloom {
 namespace {
@@ -59,9 +59,9 @@ class HardLinkedCopies : public ::testing::Test {
   HandledDuplicates handle(Paths paths, const std::string& action,
                            std::optional<std::string> destination = std::nullopt,
                            std::optional<EveryDuplicate> every = std::nullopt) {
-    auto handled = handle_duplicates(
-        state_,
-        DuplicateRequest{std::move(paths), action, std::move(destination), kAll, std::move(every)});
+    auto handled =
+        handle_duplicates(state_, DuplicateRequest{std::move(paths), file_action_named(action),
+                                                   std::move(destination), kAll, std::move(every)});
     EXPECT_TRUE(handled.ok()) << handled.error();
     return handled.ok() ? *handled : HandledDuplicates{};
   }
@@ -213,7 +213,10 @@ TEST(HardLinkedScan, ARemovalOfEveryCopyLeavesNothingForTheNextScan) {
 
     const auto reply = handle_duplicates(
         app->scanner(),
-        DuplicateRequest{{}, "delete", std::nullopt, kAll,
+        DuplicateRequest{{},
+                         FileAction::remove,
+                         std::nullopt,
+                         kAll,
                          EveryDuplicate{kAll, {}, std::nullopt, app->scanner().generation.load()}});
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->failures, std::vector<FailedFile>{});

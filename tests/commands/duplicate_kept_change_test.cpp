@@ -11,10 +11,10 @@
 #include <string>
 
 #include "../support/hermetic_environment.hpp"
-#include "commands/duplicate_handling.hpp"
 #include "duplicate_store.hpp"
 #include "engine/format_size.hpp"
 #include "platform/file_below.hpp"
+#include "removal/handle_duplicates.hpp"
 
 namespace {
 
@@ -65,8 +65,9 @@ std::vector<std::string> make_files(testing::ScratchFolder& scratch, int count,
 // The copies selected one by one, or as every duplicate of the results, which is the same
 // files here.
 DuplicateRequest removal_of(const std::vector<std::string>& selected, bool every) {
-  if (every) return {{}, "delete", {}, {"all"}, EveryDuplicate{{"all"}, {}, std::nullopt}};
-  return {selected, "delete", {}, {"all"}, std::nullopt};
+  if (every)
+    return {{}, FileAction::remove, {}, {"all"}, EveryDuplicate{{"all"}, {}, std::nullopt}};
+  return {selected, FileAction::remove, {}, {"all"}, std::nullopt};
 }
 
 TEST(DuplicateHandlingKeptChange, AChangeOfTheCopyThatStaysStopsTheRestOfItsGroup) {
@@ -86,7 +87,7 @@ TEST(DuplicateHandlingKeptChange, AChangeOfTheCopyThatStaysStopsTheRestOfItsGrou
     // The first removal went ahead; every other copy is still there, unchanged, and named.
     ASSERT_EQ(handled->failures.size(), selected.size() - 1) << every;
     for (const auto& failure : handled->failures) {
-      EXPECT_EQ(failure.reason, failure_reason::kKeptChanged) << failure.path;
+      EXPECT_EQ(failure.reason, reason_text(Reason::kKeptChanged)) << failure.path;
       EXPECT_EQ(testing::read_text_file(failure.path), content) << failure.path;
     }
     EXPECT_EQ(state.results->groups.at(0).files.size(), selected.size());

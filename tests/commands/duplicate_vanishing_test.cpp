@@ -8,10 +8,10 @@
 #include <atomic>
 
 #include "../support/hermetic_environment.hpp"
-#include "commands/duplicate_handling.hpp"
 #include "duplicate_store.hpp"
 #include "engine/format_size.hpp"
 #include "platform/file_below.hpp"
+#include "removal/handle_duplicates.hpp"
 
 namespace {
 
@@ -49,7 +49,8 @@ TEST(DuplicateHandlingVanishing, AFileGoneAtTheFinalRenameIsGoneForATrashAndNotM
 
     vanish_before_next_rename = true;
     const auto handled = handle_duplicates(
-        state, DuplicateRequest{{b}, action, destination.string(), {"all"}, std::nullopt});
+        state, DuplicateRequest{
+                   {b}, file_action_named(action), destination.string(), {"all"}, std::nullopt});
     ASSERT_TRUE(handled.ok());
     EXPECT_FALSE(fs::exists(b));
     if (std::string_view(action) == "trash") {
@@ -57,7 +58,7 @@ TEST(DuplicateHandlingVanishing, AFileGoneAtTheFinalRenameIsGoneForATrashAndNotM
       EXPECT_TRUE(state.results->groups.empty());
     } else {
       EXPECT_EQ(handled->failures,
-                (std::vector<FailedFile>{{b, std::string(failure_reason::kGone)}}));
+                (std::vector<FailedFile>{{b, std::string(reason_text(Reason::kGone))}}));
       EXPECT_TRUE(fs::is_empty(destination)) << "nothing moved";
     }
     EXPECT_FALSE(vanish_before_next_rename) << "the action renamed nothing";

@@ -34,7 +34,7 @@ bool holds_nul(const fs::path& path) {
 }
 
 FileOutcome absent_or_failure(int error_number) {
-  if (error_number == ENOENT) return FileOutcome(FileErrorKind::absent, os_error_text(ENOENT));
+  if (error_number == ENOENT) return FileOutcome(FileErrorKind::absent, ENOENT);
   return os_file_outcome(error_number);
 }
 
@@ -45,7 +45,7 @@ FileIdentity identity_of(const struct stat& info) {
 }
 
 FileOutcome not_a_regular_file(const struct stat& info) {
-  return FileOutcome(FileErrorKind::changed, os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  return FileOutcome(FileErrorKind::changed, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 }
 
 FileOutcome replaced() {
@@ -55,7 +55,7 @@ FileOutcome replaced() {
 // Failing to reach an entry: a link or a file where a folder was is a change of the tree.
 FileOutcome unreachable(int error_number) {
   if (error_number == ELOOP || error_number == ENOTDIR) {
-    return FileOutcome(FileErrorKind::changed, os_error_text(error_number));
+    return FileOutcome(FileErrorKind::changed, error_number);
   }
   return absent_or_failure(error_number);
 }

@@ -11,7 +11,7 @@ FileOutcome remove_own_file_below(const std::filesystem::path& folder,
                                   const std::filesystem::path& relative) {
   const FileBelow file = FileBelow::reach(folder, relative);
   if (!file.status().ok()) return file.status();
-  if (!file.owned_by_current_user()) return FileOutcome(FileErrorKind::other, os_error_text(EPERM));
+  if (!file.owned_by_current_user()) return FileOutcome(FileErrorKind::other, EPERM);
   return file.remove();
 }
 

@@ -15,7 +15,7 @@ inline FileOutcome os_file_outcome(int error_number) {
                              : is_out_of_descriptors(error_number)
                                  ? FileErrorKind::out_of_descriptors
                                  : FileErrorKind::other;
-  return FileOutcome(kind, os_error_text(error_number));
+  return FileOutcome(kind, error_number);
 }
 
 }  // namespace pairloom::platform

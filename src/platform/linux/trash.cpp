@@ -194,7 +194,7 @@ std::string local_time_now() {
 FileOutcome FileBelow::move_to_trash() const {
   if (auto unchanged = check_unchanged(); !unchanged.ok()) return unchanged;
   const auto no_trash = [](int error) {
-    return FileOutcome(FileErrorKind::other, "No trash can take the file: " + os_error_text(error));
+    return FileOutcome(FileErrorKind::other, error, "No trash can take the file: ");
   };
 
   TrashFolders trash;

@@ -9,14 +9,14 @@
 #include <string_view>
 
 #include "platform/file_below.hpp"
+#include "removal/removal_request.hpp"
 
 namespace pairloom {
 
-// Ok when the file has left its place: trashed, moved or deleted. An unknown action, or
-// "move" without a folder, does nothing and fails.
-platform::FileOutcome carry_out_duplicate_action(
-    std::string_view action, const platform::FileBelow& file,
-    const std::optional<std::string>& destination_folder);
+// Ok when the file has left its place: trashed, moved or deleted. A move without a folder
+// does nothing and fails.
+platform::FileOutcome carry_out_file_action(FileAction action, const platform::FileBelow& file,
+                                            const std::optional<std::string>& destination_folder);
 
 // The part of a scanned path below the scan's root, which the walk joined to the root with
 // one '/' (none after a root that ends in one); nullopt when the path is not below it.

@@ -1,4 +1,4 @@
-#include "commands/duplicate_handling_paths.hpp"
+#include "removal/requested_paths.hpp"
 
 #include <gtest/gtest.h>
 

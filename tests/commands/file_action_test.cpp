@@ -1,4 +1,4 @@
-#include "commands/duplicate_actions.hpp"
+#include "removal/file_action.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,16 @@ TEST(DuplicateActions, CarriesOutOnlyTheThreeExactActions) {
   scratch.file("a/file.txt", "x");
   const auto file = platform::FileBelow::reach(scratch.path(), "a/file.txt");
   for (const char* action : {"Trash", "DELETE", "copy", ""}) {
-    EXPECT_FALSE(carry_out_duplicate_action(action, file, std::nullopt).ok()) << action;
+    EXPECT_FALSE(file_action_named(action).has_value()) << action;
   }
-  EXPECT_FALSE(carry_out_duplicate_action("move", file, std::nullopt).ok());
+  EXPECT_FALSE(carry_out_file_action(*file_action_named("move"), file, std::nullopt).ok());
   EXPECT_TRUE(fs::exists(scratch.path() / "a" / "file.txt"));
 
-  EXPECT_TRUE(carry_out_duplicate_action("move", file, scratch.folder("b").string()).ok());
+  EXPECT_TRUE(
+      carry_out_file_action(*file_action_named("move"), file, scratch.folder("b").string()).ok());
   EXPECT_TRUE(fs::exists(scratch.path() / "b" / "file.txt"));
   const auto moved = platform::FileBelow::reach(scratch.path(), "b/file.txt");
-  EXPECT_TRUE(carry_out_duplicate_action("delete", moved, std::nullopt).ok());
+  EXPECT_TRUE(carry_out_file_action(*file_action_named("delete"), moved, std::nullopt).ok());
   EXPECT_FALSE(fs::exists(scratch.path() / "b" / "file.txt"));
 }
 

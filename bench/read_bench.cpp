@@ -34,7 +34,8 @@ int main() {
       }
     }
   });
-  const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+  const auto elapsed =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
   std::printf("%.1f ms, %zu files, %llu bytes\n", elapsed.count(), paths.size(),
               static_cast<unsigned long long>(bytes.load()));
   return 0;

@@ -132,7 +132,8 @@ Result<const nlohmann::json*> ArgumentReader::optional_object(std::string_view k
   }
   if (!object->is_object()) return static_cast<const nlohmann::json*>(nullptr);
   auto found = object->find(key);
-  if (found == object->end() || found->is_null()) return static_cast<const nlohmann::json*>(nullptr);
+  if (found == object->end() || found->is_null())
+    return static_cast<const nlohmann::json*>(nullptr);
   if (!found->is_object()) return argument_error(key, invalid_type(*found, kExpectedObject));
   return &*found;
 }

@@ -3,8 +3,9 @@
 // seven days (604,800 whole seconds) ago: a file moved or unpacked into the folder a moment
 // ago may carry an old write time, but its status-change time is new, as the system's own
 // temporary-file cleaner judges. A folder moved in keeps the times of what it holds, so a
-// file is stale only when the folders between the temporary folder and it are stale too. The temporary folder is shared between users on Linux, so
-// only regular files owned by the current user are ever counted or removed.
+// file is stale only when the folders between the temporary folder and it are stale too. The
+// temporary folder is shared between users on Linux, so only regular files owned by the current
+// user are ever counted or removed.
 #pragma once
 
 #include <cstdint>

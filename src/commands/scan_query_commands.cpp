@@ -68,8 +68,8 @@ std::optional<PageRequest> read_page_request(shell::Invocation& invocation) {
 void run_get_scan_page(shell::Invocation& invocation) {
   const auto request = read_page_request(invocation);
   if (!request) return;
-  const auto groups =
-      engine::get_scan_page(*request->state, request->page, request->page_size, request->file_types);
+  const auto groups = engine::get_scan_page(*request->state, request->page, request->page_size,
+                                            request->file_types);
   invocation.responder.resolve(encode_group_list(groups));
 }
 
@@ -97,9 +97,9 @@ void run_get_group_rows(shell::Invocation& invocation) {
   auto key = args.text("hashOrName");
   if (!key) return invocation.responder.reject(key.error());
   name.hash_or_name = std::move(*key);
-  for (auto [field, value] : {std::pair{"fileSize", &name.file_size},
-                              std::pair{"fileCount", &name.file_count},
-                              std::pair{"generation", &name.generation}}) {
+  for (auto [field, value] :
+       {std::pair{"fileSize", &name.file_size}, std::pair{"fileCount", &name.file_count},
+        std::pair{"generation", &name.generation}}) {
     auto number = args.u64(field);
     if (!number) return invocation.responder.reject(number.error());
     *value = *number;
@@ -110,7 +110,8 @@ void run_get_group_rows(shell::Invocation& invocation) {
   if (!count) return invocation.responder.reject(count.error());
   auto state = args.state<engine::ScannerState>("state");
   if (!state) return invocation.responder.reject(state.error());
-  invocation.responder.resolve(encode_group_rows(engine::get_group_rows(**state, name, *from, *count)));
+  invocation.responder.resolve(
+      encode_group_rows(engine::get_group_rows(**state, name, *from, *count)));
 }
 
 void run_get_all_duplicates(shell::Invocation& invocation) {

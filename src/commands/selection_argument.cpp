@@ -32,8 +32,8 @@ Result<std::vector<std::string>> field_texts(const ArgumentReader& args,
     if (!element.is_string()) return wrong(element, "a string");
     texts.push_back(element.get<std::string>());
     if (field != "fileTypes" && shell::path_holds_nul(texts.back())) {
-      return args.argument_error(kSelectionKey, "field `" + std::string(field) + "`: " +
-                                                    std::string(shell::kPathHoldsNulText));
+      return args.argument_error(kSelectionKey, "field `" + std::string(field) +
+                                                    "`: " + std::string(shell::kPathHoldsNulText));
     }
   }
   return texts;
@@ -46,9 +46,9 @@ Result<std::optional<std::vector<engine::GroupKey>>> field_groups(const Argument
   const auto found = selection.find("groups");
   if (found == selection.end() || found->is_null()) return keys;
   const auto wrong = [&](const nlohmann::json& value, std::string_view expected) {
-    return args.argument_error(kSelectionKey, "field `groups`: invalid type: " +
-                                                  describe_json_value(value) + ", expected " +
-                                                  std::string(expected));
+    return args.argument_error(kSelectionKey,
+                               "field `groups`: invalid type: " + describe_json_value(value) +
+                                   ", expected " + std::string(expected));
   };
   if (!found->is_array()) return wrong(*found, "a sequence of groups");
   keys.emplace();
@@ -66,15 +66,16 @@ Result<std::optional<std::vector<engine::GroupKey>>> field_groups(const Argument
 }
 
 // The selection's `generation`: the scan whose results it was made for.
-Result<std::uint64_t> field_generation(const ArgumentReader& args, const nlohmann::json& selection) {
+Result<std::uint64_t> field_generation(const ArgumentReader& args,
+                                       const nlohmann::json& selection) {
   const auto found = selection.find("generation");
   if (found == selection.end() || found->is_null()) {
     return args.argument_error(kSelectionKey, "missing field `generation`");
   }
   if (!found->is_number_integer() || (!found->is_number_unsigned() && *found < 0)) {
-    return args.argument_error(kSelectionKey, "field `generation`: invalid type: " +
-                                                  describe_json_value(*found) +
-                                                  ", expected an unsigned 64-bit integer");
+    return args.argument_error(kSelectionKey,
+                               "field `generation`: invalid type: " + describe_json_value(*found) +
+                                   ", expected an unsigned 64-bit integer");
   }
   return found->get<std::uint64_t>();
 }
@@ -102,9 +103,8 @@ Result<RequestedFiles> requested_files(const ArgumentReader& args) {
   if (!generation) return Failure{std::move(generation).take_error()};
 
   std::sort(except->begin(), except->end());
-  return RequestedFiles{std::move(*plus),
-                        EveryDuplicate{std::move(*file_types), std::move(*except), std::move(*groups),
-                                       *generation}};
+  return RequestedFiles{std::move(*plus), EveryDuplicate{std::move(*file_types), std::move(*except),
+                                                         std::move(*groups), *generation}};
 }
 
 }  // namespace pairloom

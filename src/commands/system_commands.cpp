@@ -105,8 +105,8 @@ void run_handle_duplicates(shell::Invocation& invocation) {
   invocation.body = shell::InvokeBody{};
   {
     ActionCounts counts;
-    std::optional<engine::ProgressTicker> ticker(
-        std::in_place, kActionReportPeriod, [&] { report_action(*invocation.app, counts); });
+    std::optional<engine::ProgressTicker> ticker(std::in_place, kActionReportPeriod,
+                                                 [&] { report_action(*invocation.app, counts); });
     auto summary = handle_duplicates(**state, std::move(request), &counts);
     ticker.reset();
     // The last report, all done, comes before the reply.

@@ -120,9 +120,7 @@ class Confirmation {
  public:
   Confirmation(std::vector<SizeBucket> buckets, bool fast, const ScanStopToken& stop,
                JobOutcome* outcome = nullptr, ScanCounters* counters = nullptr)
-      : buckets_(std::move(buckets)),
-        fast_(fast),
-        reader_(fast, stop, outcome, counters, [this] {
+      : buckets_(std::move(buckets)), fast_(fast), reader_(fast, stop, outcome, counters, [this] {
           std::lock_guard lock(mutex_);
           stop_all();
         }) {

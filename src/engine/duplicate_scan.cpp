@@ -157,7 +157,8 @@ class ScanThread {
     // The pool's threads start while the walk runs, not when the first bucket waits.
     warm_up_pool();
     std::string failure;
-    std::optional<ScannedFiles> gathered = gather_files(request_.arguments, stop_, failure, counters_->files_found);
+    std::optional<ScannedFiles> gathered =
+        gather_files(request_.arguments, stop_, failure, counters_->files_found);
     if (!gathered) {
       if (!failure.empty()) emit_if_current(kCompleteEvent, error_payload(failure));
       return;
@@ -247,10 +248,9 @@ class ScanThread {
 }  // namespace
 
 void sort_groups_by_waste(std::vector<StoredGroup>& groups) {
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const StoredGroup& a, const StoredGroup& b) {
-                     return a.total_wasted_size > b.total_wasted_size;
-                   });
+  std::stable_sort(groups.begin(), groups.end(), [](const StoredGroup& a, const StoredGroup& b) {
+    return a.total_wasted_size > b.total_wasted_size;
+  });
 }
 
 bool ProgressThrottle::due(std::chrono::steady_clock::time_point now) const {

@@ -68,9 +68,13 @@ std::vector<DuplicateGroup> clone_groups(const ScanResults& results,
   copies.reserve(groups.size());
   PathMaker paths(*results.files);
   for (const StoredGroup* group : groups) {
-    DuplicateGroup& copy = copies.emplace_back(
-        DuplicateGroup{group->hash_or_name, group->file_size, group->total_wasted_size,
-                       group->sizeStr, {}, {}, group->same_file_rows});
+    DuplicateGroup& copy = copies.emplace_back(DuplicateGroup{group->hash_or_name,
+                                                              group->file_size,
+                                                              group->total_wasted_size,
+                                                              group->sizeStr,
+                                                              {},
+                                                              {},
+                                                              group->same_file_rows});
     copy.files.reserve(group->files.size());
     for (const ScannedFiles::Id file : group->files) copy.files.push_back(paths.path(file));
   }
@@ -152,8 +156,13 @@ class FolderNumbering {
 // The record of the group's files [from, from + count), clamped to its end, which the
 // caller adds to it.
 FolderedGroup foldered_record(const StoredGroup& group, std::uint64_t from, std::uint64_t count) {
-  FolderedGroup record{group.hash_or_name, group.file_size, group.total_wasted_size,
-                       group.sizeStr,      group.files.size(), {}, {}};
+  FolderedGroup record{group.hash_or_name,
+                       group.file_size,
+                       group.total_wasted_size,
+                       group.sizeStr,
+                       group.files.size(),
+                       {},
+                       {}};
   record.further_names = group.same_file_rows.size();
   if (group.same_file_rows.empty() || from >= group.files.size()) return record;
   const std::uint64_t end = from + std::min<std::uint64_t>(count, group.files.size() - from);

@@ -3,9 +3,9 @@
 // The root comes first (depth 0), then the tree depth first: a folder is followed directly
 // by its contents, which come in the order the file system lists them. Below the root a
 // symbolic link and a mount point of any kind, folder or file (bind mounts of the same file
-// system too), are yielded as links and never entered, and no folder is entered twice; a root that is a link
-// to a folder, or a mount point, is listed. Every entry carries what one metadata read of its
-// own name gave, without following links; no file is opened. Folders are reached relative to
+// system too), are yielded as links and never entered, and no folder is entered twice; a root that
+// is a link to a folder, or a mount point, is listed. Every entry carries what one metadata read of
+// its own name gave, without following links; no file is opened. Folders are reached relative to
 // their parent, so paths longer than the system accepts are walked too.
 //
 // Folders are read ahead on a few threads of the walker's own, a bounded number of entries
@@ -43,7 +43,7 @@ struct WalkEntry {
   std::uint64_t length = 0;           // bytes, as the metadata read gave
   std::int64_t modified_seconds = 0;  // last write, seconds since 1970-01-01
   std::uint32_t modified_nanoseconds = 0;
-  std::size_t depth = 0;  // 0 for the root
+  std::size_t depth = 0;     // 0 for the root
   std::uint64_t device = 0;  // with `inode`, which file this entry named when it was listed
   std::uint64_t inode = 0;
   std::uint32_t links = 0;  // how many names the file has

@@ -45,9 +45,7 @@ class [[nodiscard]] FileOutcome {
   int error_number() const { return error_number_; }
   // The text told before the system's message ("No trash can take the file: "); empty for
   // the system's message alone.
-  std::string_view context() const {
-    return std::string_view(message_).substr(0, context_size_);
-  }
+  std::string_view context() const { return std::string_view(message_).substr(0, context_size_); }
 
  private:
   FileErrorKind kind_ = FileErrorKind::none;

@@ -118,14 +118,19 @@ TEST(Dispatcher, RefusesEveryPathArgumentHoldingNulAndTouchesNothing) {
   const std::tuple<const char*, const char*, nlohmann::json> cases[] = {
       {"get_file_properties", "path", {{"path", a + nul}}},
       {"analyze_disk", "path", {{"path", root + nul}, {"exclusions", nlohmann::json::array()}}},
-      {"advanced_scan", "path",
+      {"advanced_scan",
+       "path",
        {{"path", root + nul}, {"mode", "deep"}, {"exclusions", {"/x"}}, {"fileTypes", {"all"}}}},
       {"open_file_path", "path", {{"path", a + nul}}},
-      {"handle_duplicates", "paths",
+      {"handle_duplicates",
+       "paths",
        {{"paths", {b, a + nul}}, {"action", "delete"}, {"fileTypes", {"all"}}}},
       // Last: without the refusal, this one never answers.
-      {"handle_duplicates", "destDir",
-       {{"paths", {a}}, {"action", "move"}, {"destDir", dest.string() + nul},
+      {"handle_duplicates",
+       "destDir",
+       {{"paths", {a}},
+        {"action", "move"},
+        {"destDir", dest.string() + nul},
         {"fileTypes", {"all"}}}},
   };
   for (const auto& [command, key, args] : cases) {

@@ -434,8 +434,8 @@ TEST_F(DuplicateHandling, EveryDuplicateActsAsThePathsItStandsFor) {
         const bool gone = std::find(test.gone.begin(), test.gone.end(), i) != test.gone.end();
         EXPECT_EQ(fs::exists(paths[i]), !gone) << "case " << c << ": " << paths[i];
         for (const auto& listed : groups()) {
-          const bool in = std::find(listed.files.begin(), listed.files.end(), paths[i]) !=
-                          listed.files.end();
+          const bool in =
+              std::find(listed.files.begin(), listed.files.end(), paths[i]) != listed.files.end();
           EXPECT_FALSE(in && gone) << "case " << c << ": " << paths[i] << " still listed";
         }
       }
@@ -835,7 +835,8 @@ TEST_F(DuplicateHandling, NeverDeletesAFileSavedOverTheCopyAfterItsLastCheck) {
   EXPECT_EQ(handle({b}, "delete"),
             replied(1000, "1.0 KB", 1, {failed(b, reason_text(Reason::kChanged))}));
   EXPECT_EQ(read_text_file(b), "saved by an editor");
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "b"), fs::directory_iterator()),
+            1)
       << "no file left under a private name";
 }
 

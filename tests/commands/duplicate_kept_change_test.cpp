@@ -44,8 +44,8 @@ namespace fs = std::filesystem;
 // A group of files of one content, each in its own folder, as a scan of `scratch` lists it.
 engine::DuplicateGroup walked_group(const testing::ScratchFolder& scratch,
                                     const std::vector<std::string>& files) {
-  engine::DuplicateGroup group{"h", 4096, 4096 * (files.size() - 1),
-                               format_size(4096 * (files.size() - 1)), files, {}};
+  engine::DuplicateGroup group{
+      "h", 4096, 4096 * (files.size() - 1), format_size(4096 * (files.size() - 1)), files, {}};
   for (const auto& path : files) {
     const auto relative = fs::path(path).lexically_relative(scratch.path());
     group.identities.push_back(platform::FileBelow::reach(scratch.path(), relative).identity());
@@ -76,7 +76,8 @@ TEST(DuplicateHandlingKeptChange, AChangeOfTheCopyThatStaysStopsTheRestOfItsGrou
     const std::string content(4096, 'k');
     const auto files = make_files(scratch, 17, content);
     engine::ScannerState state;
-    state.results = testing::store_as_walked({walked_group(scratch, files)}, scratch.path().string());
+    state.results =
+        testing::store_as_walked({walked_group(scratch, files)}, scratch.path().string());
     const std::vector<std::string> selected(files.begin() + 1, files.end());
 
     rewrite_after_next_removal = files[0].c_str();
@@ -123,7 +124,8 @@ TEST(DuplicateHandlingKeptChange, AScanStartedDuringTheRemovalLosesOnlyTheFilesR
     EXPECT_TRUE(handled->failures.empty());
     ASSERT_EQ(state.results->groups.size(), 1u) << every;
     EXPECT_EQ(state.results->groups[0].hash_or_name, "u");
-    EXPECT_EQ(state.results->groups[0].files.size(), 2u) << "another file under a removed path stays";
+    EXPECT_EQ(state.results->groups[0].files.size(), 2u)
+        << "another file under a removed path stays";
   }
 }
 

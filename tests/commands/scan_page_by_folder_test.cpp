@@ -31,7 +31,8 @@ TEST(ScanPageByFolder, NamesEachFolderOnceAndEachFileByItsFolderAndName) {
 TEST(ScanPageHead, CarriesCountsAndFirstRowsAndAnswersRowsByGroupName) {
   auto app = testing::make_test_app();
   auto state = app->state().get<engine::ScannerState>();
-  state->results = testing::results_from_records({{"h1", 3, 6, "6 B", {"/d/a", "/e/b", "/d/c"}, {}}});
+  state->results =
+      testing::results_from_records({{"h1", 3, 6, "6 B", {"/d/a", "/e/b", "/d/c"}, {}}});
   state->generation = 2;
   auto reply = testing::invoke_json(app, "get_scan_page_head",
                                     R"({"page":1,"pageSize":50,"fileTypes":["all"],"rows":1})");
@@ -41,7 +42,8 @@ TEST(ScanPageHead, CarriesCountsAndFirstRowsAndAnswersRowsByGroupName) {
             R"({"hash_or_name":"h1","file_size":3,"total_wasted_size":6,"sizeStr":"6 B",)"
             R"("fileCount":3,"folders":[0],"names":["a"]}]})");
 
-  const char* rows = R"({"generation":2,"hashOrName":"h1","fileSize":3,"fileCount":3,"from":1,"count":5})";
+  const char* rows =
+      R"({"generation":2,"hashOrName":"h1","fileSize":3,"fileCount":3,"from":1,"count":5})";
   reply = testing::invoke_json(app, "get_group_rows", rows);
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_EQ(reply->body,

@@ -28,7 +28,9 @@ TEST(ProgressTickerTest, CallsAgainAndAgainUntilDestroyedAndNeverAfter) {
 
 TEST(ProgressTickerTest, StopsAtOnceWithoutCallingOrWaitingOutItsPeriod) {
   std::atomic<int> calls{0};
-  { ProgressTicker ticker(std::chrono::hours(1), [&] { ++calls; }); }
+  {
+    ProgressTicker ticker(std::chrono::hours(1), [&] { ++calls; });
+  }
   EXPECT_EQ(calls.load(), 0);
 }
 

@@ -78,9 +78,10 @@ TEST(ScanQueries, DuplicatesExceptKeepsTheOrderOfEveryDuplicateLessTheGivenPaths
   ScannerState state;
   EXPECT_EQ(count_duplicates(state, kAll), 0u);
   EXPECT_TRUE(duplicates_except(state, kAll, {}).empty());
-  state.results = testing::results_from_records({{"h1", 1, 2, "x", {"/a.jpg", "/a2.jpg", "/a3.jpg"}, {}},
-                                             {"h2", 1, 1, "x", {"/b.txt", "/b2.txt"}, {}},
-                                             {"h3", 1, 1, "x", {"/c.png", "/c2.png"}, {}}});
+  state.results =
+      testing::results_from_records({{"h1", 1, 2, "x", {"/a.jpg", "/a2.jpg", "/a3.jpg"}, {}},
+                                     {"h2", 1, 1, "x", {"/b.txt", "/b2.txt"}, {}},
+                                     {"h3", 1, 1, "x", {"/c.png", "/c2.png"}, {}}});
   const std::vector<std::string> images = {"Images"};
   // Sorted, as the caller passes them; a first file or an unknown path takes nothing away.
   const std::vector<std::string> except = {"/a.jpg", "/a3.jpg", "/nowhere"};
@@ -130,7 +131,8 @@ TEST(ScanQueries, APageByFolderJoinsBackIntoThePathsOfThePage) {
   std::vector<DuplicateGroup> stored;
   for (int i = 0; i < 60; ++i) {
     const std::string n = std::to_string(i);
-    stored.push_back({"h" + n, 1, 2, "x", {"/a/" + n + ".jpg", "/b/c/" + n + ".jpg", "/" + n + ".jpg"}, {}});
+    stored.push_back(
+        {"h" + n, 1, 2, "x", {"/a/" + n + ".jpg", "/b/c/" + n + ".jpg", "/" + n + ".jpg"}, {}});
   }
   state.results = testing::results_from_records(std::move(stored));
   for (const std::uint64_t page : {1u, 2u}) {
@@ -157,9 +159,9 @@ TEST(ScanQueries, APageByFolderJoinsBackIntoThePathsOfThePage) {
 TEST(ScanQueries, APageHeadCarriesFirstRowsAndTheRestComeByGroupName) {
   ScannerState state;
   EXPECT_EQ(get_group_rows(state, {"h", 1, 2, 0}, 0, 10), std::nullopt);
-  state.results = testing::results_from_records(
-      {{"h", 1, 4, "x", {"/a/0", "/b/1", "/a/2", "/c/3", "/a/4"}, {}},
-       {"h", 2, 2, "x", {"/z/0", "/z/1", "/z/2"}, {}}});
+  state.results =
+      testing::results_from_records({{"h", 1, 4, "x", {"/a/0", "/b/1", "/a/2", "/c/3", "/a/4"}, {}},
+                                     {"h", 2, 2, "x", {"/z/0", "/z/1", "/z/2"}, {}}});
   state.generation = 7;
   const auto head = get_scan_page_by_folder(state, 1, 50, kAll, 2);
   EXPECT_EQ(head.generation, 7u);
@@ -182,7 +184,8 @@ TEST(ScanQueries, APageHeadCarriesFirstRowsAndTheRestComeByGroupName) {
     EXPECT_EQ(joined(get_group_rows(state, {"h", 1, 5, 7}, range.first, range.second)), paths);
   }
   // The same key with another size is another group.
-  EXPECT_EQ(joined(get_group_rows(state, {"h", 2, 3, 7}, 1, 9)), (std::vector<std::string>{"/z/1", "/z/2"}));
+  EXPECT_EQ(joined(get_group_rows(state, {"h", 2, 3, 7}, 1, 9)),
+            (std::vector<std::string>{"/z/1", "/z/2"}));
   // Another count (files taken out since) or another scan: not the group the page showed.
   EXPECT_EQ(get_group_rows(state, {"h", 1, 4, 7}, 0, 9), std::nullopt);
   EXPECT_EQ(get_group_rows(state, {"h", 1, 5, 8}, 0, 9), std::nullopt);

@@ -250,8 +250,8 @@ TEST(DirectoryWalkerTest, AFileBoundOntoAnotherNameCountsAsALink) {
 
   auto lines = walk_all(tree.root());
   std::sort(lines.begin(), lines.end());
-  EXPECT_THAT(lines, ElementsAre("0 dir ", "1 dir a", "1 dir b", "2 file a/only.dat",
-                                 "2 link b/view.dat"));
+  EXPECT_THAT(
+      lines, ElementsAre("0 dir ", "1 dir a", "1 dir b", "2 file a/only.dat", "2 link b/view.dat"));
 }
 
 TEST(DirectoryWalkerTest, AFolderThatCannotBeListedIsFollowedByOneErrorAndTheWalkGoesOn) {
@@ -332,8 +332,8 @@ TEST(DirectoryWalkerTest, WalksTreesWhosePathsAreLongerThanTheSystemAccepts) {
   ASSERT_GT(tree.path(relative).size(), std::size_t{PATH_MAX});
   EXPECT_EQ(lines.size(), 1u + kLevels * (1u + kFilesPerLevel) + 1u);
   EXPECT_THAT(lines, ::testing::Each(::testing::Not(::testing::HasSubstr(" error "))));
-  EXPECT_THAT(lines,
-              ::testing::Contains(std::to_string(kLevels + 1) + " file " + relative + "bottom.txt"));
+  EXPECT_THAT(
+      lines, ::testing::Contains(std::to_string(kLevels + 1) + " file " + relative + "bottom.txt"));
 
   const int root = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
   remove_below(root);

@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 // for mode 0640 that also lets `user` read.
 std::string access_acl_granting_user(std::uint32_t user) {
   std::string acl;
-  const auto put = [&](auto value) { acl.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  const auto put = [&](auto value) {
+    acl.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
   put(std::uint32_t{2});
   const struct {
     std::uint16_t tag, permissions;

@@ -110,7 +110,8 @@ class ReferenceWalk {
             (extra.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0));
       add(depth + 1, child, info, mount);
       if (!S_ISDIR(info.st_mode) || mount || depth + 1 >= max_depth_ || skip_(child)) continue;
-      const int folder = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int folder =
+          ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (folder < 0) {
         lines_.push_back(error_line(depth + 1, child, last_os_error_text()));
         continue;

@@ -6,17 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/hermetic_environment.hpp"
 #include "../support/disk_image_mount.hpp"
+#include "../support/hermetic_environment.hpp"
 #include "../support/tmpfs_mount.hpp"
 #include "platform/file_below.hpp"
 
 namespace pairloom::platform {
 namespace {
 
+using testing::DiskImageMount;
 using testing::HermeticEnvironment;
 using testing::read_text_file;
-using testing::DiskImageMount;
 using testing::ScratchFolder;
 using testing::TmpfsMount;
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@ long long seconds_ahead() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t clock,
-                                                                     struct timespec* now) {
+                                                                    struct timespec* now) {
   static const auto real = reinterpret_cast<ClockRead>(::dlsym(RTLD_NEXT, "clock_gettime"));
   static const long long ahead = seconds_ahead();
   const int result = real(clock, now);

@@ -182,8 +182,8 @@ class DirectoryWalker::Impl {
   bool started_ = false;
   Pending pending_;
   std::vector<Frame> stack_;
-  std::string path_;     // the folder on top of the stack
-  walk::OrderKey key_;   // its listing's key
+  std::string path_;    // the folder on top of the stack
+  walk::OrderKey key_;  // its listing's key
   std::unordered_set<FolderIdentity, FolderIdentityHash> entered_;
 };
 

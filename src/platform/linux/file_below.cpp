@@ -16,12 +16,12 @@
 #include <utility>
 
 #include "platform/free_name.hpp"
-#include "platform/open_file_limit.hpp"
-#include "platform/path_text.hpp"
 #include "platform/linux/file_copy.hpp"
 #include "platform/linux/folder_by_names.hpp"
 #include "platform/linux/os_file_outcome.hpp"
 #include "platform/linux/unique_fd.hpp"
+#include "platform/open_file_limit.hpp"
+#include "platform/path_text.hpp"
 
 namespace pairloom::platform {
 namespace {
@@ -265,19 +265,23 @@ FileOutcome FileBelow::remove() const {
   struct stat here {};
   FolderIdentity folder_identity;
   if (::fstat(folder(), &here) == 0) {
-    folder_identity = {static_cast<std::uint64_t>(here.st_dev), static_cast<std::uint64_t>(here.st_ino)};
+    folder_identity = {static_cast<std::uint64_t>(here.st_dev),
+                       static_cast<std::uint64_t>(here.st_ino)};
   }
-  const auto back = names_->with_first_free_name(folder_identity, name_, [&](const fs::path& candidate) -> FileOutcome {
-    if (::renameat2(folder(), aside.c_str(), folder(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
-      return os_file_outcome(errno);
-    }
-    kept = candidate;
-    return {};
-  });
+  const auto back = names_->with_first_free_name(
+      folder_identity, name_, [&](const fs::path& candidate) -> FileOutcome {
+        if (::renameat2(folder(), aside.c_str(), folder(), candidate.c_str(), RENAME_NOREPLACE) !=
+            0) {
+          return os_file_outcome(errno);
+        }
+        kept = candidate;
+        return {};
+      });
   if (kept == name_) return replaced();
-  return FileOutcome(FileErrorKind::other,
-                     "The file changed since it was found; the file found in its place is kept as \"" +
-                         path_to_text(back.ok() ? kept : aside) + "\"");
+  return FileOutcome(
+      FileErrorKind::other,
+      "The file changed since it was found; the file found in its place is kept as \"" +
+          path_to_text(back.ok() ? kept : aside) + "\"");
 }
 
 namespace {

@@ -112,9 +112,8 @@ int read_sized(std::vector<char>& into, Read read) {
 
 int copy_attributes(int source, int target) {
   std::vector<char> names;
-  if (const int error = read_sized(names, [&](char* list, std::size_t size) {
-        return ::flistxattr(source, list, size);
-      })) {
+  if (const int error = read_sized(
+          names, [&](char* list, std::size_t size) { return ::flistxattr(source, list, size); })) {
     return attribute_not_kept(error) ? 0 : error;
   }
   std::vector<char> value;
@@ -162,9 +161,8 @@ UniqueFd hidden_named_file(int folder, const std::filesystem::path& name, std::s
                   static_cast<unsigned long long>(random()));
     std::string candidate = "." + name.native() + suffix;
     if (candidate.size() > 255) candidate = std::string(".pairloom") + suffix;
-    UniqueFd file(
-        ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 0600));
+    UniqueFd file(::openat(folder, candidate.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.valid()) {
       taken = std::move(candidate);
       return file;

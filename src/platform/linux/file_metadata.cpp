@@ -28,7 +28,8 @@ FileKind kind_of(unsigned mode) {
 Result<FileMetadata> read_metadata(const std::filesystem::path& path, LinkMode links) {
   struct statx info {};
   const int flags = links == LinkMode::follow ? 0 : AT_SYMLINK_NOFOLLOW;
-  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_UID | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+  constexpr unsigned kWanted =
+      STATX_TYPE | STATX_SIZE | STATX_UID | STATX_MTIME | STATX_CTIME | STATX_BTIME;
   if (::statx(AT_FDCWD, path.c_str(), flags, kWanted, &info) != 0) return os_failure(errno);
 
   FileMetadata metadata;

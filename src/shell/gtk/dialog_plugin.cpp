@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/utf8.hpp"
-#include "shell/operation_arguments.hpp"
 #include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/plugin.hpp"
 #include "shell/gtk/shell_window.hpp"
+#include "shell/operation_arguments.hpp"
 
 namespace pairloom::shell::gtk {
 namespace {
@@ -54,7 +54,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 // The picker opens in the folder given, or else in the home folder, rather than on an empty list
 // of recent files.
 void start_in(GtkFileChooser* chooser, const std::string* folder) {
-  if (folder != nullptr && !folder->empty() && gtk_file_chooser_set_current_folder(chooser, folder->c_str())) {
+  if (folder != nullptr && !folder->empty() &&
+      gtk_file_chooser_set_current_folder(chooser, folder->c_str())) {
     return;
   }
   gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
@@ -66,11 +67,13 @@ void fit_to_screen(GtkWindow* parent) {
   GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(parent));
   if (shown == nullptr) return;
   GdkRectangle area;
-  gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(shown), shown), &area);
+  gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(shown), shown),
+                           &area);
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* item = toplevels; item != nullptr; item = item->next) {
     GtkWindow* window = GTK_WINDOW(item->data);
-    if (!GTK_IS_FILE_CHOOSER_DIALOG(window) || gtk_window_get_transient_for(window) != parent) continue;
+    if (!GTK_IS_FILE_CHOOSER_DIALOG(window) || gtk_window_get_transient_for(window) != parent)
+      continue;
     int width = 0;
     int height = 0;
     gtk_window_get_size(window, &width, &height);

@@ -53,8 +53,7 @@ gboolean drop_backdrop(GtkWidget* window, cairo_t*, gpointer) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_set_background_pattern(gtk_widget_get_window(window), nullptr);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(drop_backdrop),
-                                       nullptr);
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(drop_backdrop), nullptr);
   return FALSE;
 }
 
@@ -127,10 +126,10 @@ ShellWindow::ShellWindow(DesktopApplication& app, const config::WindowSettings& 
   webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
                                                               kMessageHandlerName);
   add_script(content_manager_.get(), first_frame_script());
-  first_frame_handler_ = g_signal_connect(
-      content_manager_.get(),
-      (std::string("script-message-received::") + kFirstFrameHandlerName).c_str(),
-      G_CALLBACK(on_first_frame), this);
+  first_frame_handler_ =
+      g_signal_connect(content_manager_.get(),
+                       (std::string("script-message-received::") + kFirstFrameHandlerName).c_str(),
+                       G_CALLBACK(on_first_frame), this);
   webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
                                                               kFirstFrameHandlerName);
 

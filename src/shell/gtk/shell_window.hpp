@@ -73,7 +73,7 @@ class ShellWindow {
 
   DesktopApplication& app_;
   config::WindowSettings settings_;
-  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkWidget* window_ = nullptr;     // owned by GTK's toplevel list until destroyed
   GtkWidget* offscreen_ = nullptr;  // likewise; the web view's parent until revealed
   WebKitWebView* view_ = nullptr;
   GObjectPtr<WebKitUserContentManager> content_manager_;

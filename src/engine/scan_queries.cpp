@@ -73,7 +73,6 @@ std::vector<DuplicateGroup> clone_groups(const ScanResults& results,
                                                               group->total_wasted_size,
                                                               group->sizeStr,
                                                               {},
-                                                              {},
                                                               group->same_file_rows});
     copy.files.reserve(group->files.size());
     for (const ScannedFiles::Id file : group->files) copy.files.push_back(paths.path(file));

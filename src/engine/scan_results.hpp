@@ -29,20 +29,11 @@ struct DuplicateGroup {
   std::uint64_t total_wasted_size = 0;  // file_size x (distinct files - 1)
   std::string sizeStr;                  // format_size of total_wasted_size
   std::vector<std::string> files;       // the first is the copy kept by default
-  // The engine's own record, never sent to the page: which file each path of `files` named
-  // when the scan compared it, at the same index. Empty where a caller built the group
-  // without a scan.
-  std::vector<FileIdentity> identities;
   // The places in `files` that name the same file as the path right above them (see
   // StoredGroup::same_file_rows).
   std::vector<std::uint32_t> same_file_rows = {};
 
-  // The page's record: the identities are not part of what a group is.
-  bool operator==(const DuplicateGroup& other) const {
-    return hash_or_name == other.hash_or_name && file_size == other.file_size &&
-           total_wasted_size == other.total_wasted_size && sizeStr == other.sizeStr &&
-           files == other.files && same_file_rows == other.same_file_rows;
-  }
+  bool operator==(const DuplicateGroup&) const = default;
 };
 
 // One group as the store keeps it: its files by number in the scan's ScannedFiles, in the

@@ -38,6 +38,7 @@ namespace {
 
 using engine::DuplicateGroup;
 using engine::ScanSummary;
+using testing::GroupRecord;
 using testing::HermeticEnvironment;
 using testing::read_text_file;
 using testing::ScratchFolder;
@@ -102,15 +103,15 @@ class DuplicateHandling : public ::testing::Test {
     return path;
   }
 
-  DuplicateGroup group(const std::string& key, Paths files, std::uint64_t size = 1000) {
+  GroupRecord group(const std::string& key, Paths files, std::uint64_t size = 1000) {
     const std::uint64_t wasted = size * (files.size() - 1);
     std::vector<engine::FileIdentity> identities;
     for (const auto& path : files) identities.push_back(identity_of(path));
-    return DuplicateGroup{
-        key, size, wasted, format_size(wasted), std::move(files), std::move(identities)};
+    return GroupRecord{{key, size, wasted, format_size(wasted), std::move(files)},
+                       std::move(identities)};
   }
 
-  void store(std::vector<DuplicateGroup> groups, bool fast_mode = false) {
+  void store(std::vector<GroupRecord> groups, bool fast_mode = false) {
     state_.results =
         testing::store_as_walked(std::move(groups), scratch_.path().string(), fast_mode);
   }
@@ -144,8 +145,9 @@ TEST_F(DuplicateHandling, DeletesTheSelectedCopiesAndRecomputesTheGroups) {
   EXPECT_FALSE(fs::exists(d));
   EXPECT_TRUE(fs::exists(e));
   ASSERT_EQ(groups().size(), 1u);
-  EXPECT_EQ(groups()[0], group("h1", {b, c})) << "the second file becomes the first";
-  EXPECT_EQ(groups()[0].identities.front(), b_identity) << "identities stay beside their paths";
+  EXPECT_EQ(groups()[0], group("h1", {b, c}).group) << "the second file becomes the first";
+  EXPECT_EQ(testing::group_records_of(*state_.results)[0].identities.front(), b_identity)
+      << "identities stay beside their paths";
 }
 
 TEST_F(DuplicateHandling, TrashesIntoTheUsersTrash) {
@@ -653,7 +655,7 @@ TEST_F(DuplicateHandling, NeverTakesAFileMadeAgainUnderTheRecordedInodeNumber) {
 TEST_F(DuplicateHandling, ActionsRunOneAtATimeSoComplementarySelectionsKeepEveryContent) {
   constexpr int kGroups = 20;
   for (int round = 0; round < 3; ++round) {
-    std::vector<DuplicateGroup> made;
+    std::vector<GroupRecord> made;
     Paths firsts, seconds;
     for (int i = 0; i < kGroups; ++i) {
       const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i) + ".bin";
@@ -695,7 +697,7 @@ TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHo
 
   // Reset at any moment of a long action: each path named is on disk, each other is gone.
   constexpr int kGroups = 300;
-  std::vector<DuplicateGroup> made;
+  std::vector<GroupRecord> made;
   Paths selected;
   for (int i = 0; i < kGroups; ++i) {
     const auto kept = file("keep/" + std::to_string(i) + ".txt");
@@ -717,7 +719,7 @@ TEST_F(DuplicateHandling, TheReplyComesFromEachFilesOwnOutcomeWhateverTheStoreHo
 // The folders of a large selection are held open a batch at a time.
 TEST_F(DuplicateHandling, HandlesSelectionsSpreadOverMoreFoldersThanAreHeldOpenAtOnce) {
   constexpr int kGroups = 700;
-  std::vector<DuplicateGroup> made;
+  std::vector<GroupRecord> made;
   Paths kept, selected;
   for (int i = 0; i < kGroups; ++i) {
     kept.push_back(file("keep/" + std::to_string(i) + "/f.txt"));

@@ -51,8 +51,8 @@ class HardLinkedCopies : public ::testing::Test {
   void store(const Paths& files, std::vector<std::uint32_t> same_file_rows) {
     std::vector<engine::FileIdentity> identities;
     for (const auto& path : files) identities.push_back(identity_of(path));
-    engine::DuplicateGroup group{"h", 1000, 1000, format_size(1000), files, identities};
-    group.same_file_rows = std::move(same_file_rows);
+    testing::GroupRecord group{{"h", 1000, 1000, format_size(1000), files}, identities};
+    group.group.same_file_rows = std::move(same_file_rows);
     state_.results = testing::store_as_walked({group}, scratch_.path().string());
   }
 

@@ -42,10 +42,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // A group of files of one content, each in its own folder, as a scan of `scratch` lists it.
-engine::DuplicateGroup walked_group(const testing::ScratchFolder& scratch,
-                                    const std::vector<std::string>& files) {
-  engine::DuplicateGroup group{
-      "h", 4096, 4096 * (files.size() - 1), format_size(4096 * (files.size() - 1)), files, {}};
+testing::GroupRecord walked_group(const testing::ScratchFolder& scratch,
+                                  const std::vector<std::string>& files) {
+  testing::GroupRecord group{
+      {"h", 4096, 4096 * (files.size() - 1), format_size(4096 * (files.size() - 1)), files}};
   for (const auto& path : files) {
     const auto relative = fs::path(path).lexically_relative(scratch.path());
     group.identities.push_back(platform::FileBelow::reach(scratch.path(), relative).identity());
@@ -112,7 +112,7 @@ TEST(DuplicateHandlingKeptChange, AScanStartedDuringTheRemovalLosesOnlyTheFilesR
     // differ in identity from those of the first scan.
     auto rescanned = walked_group(scratch, files);
     auto unrelated = walked_group(scratch, {files[1], other});
-    unrelated.hash_or_name = "u";
+    unrelated.group.hash_or_name = "u";
     unrelated.identities[0].modified_nanoseconds += 1;
     after_next_removal = [&] {
       std::lock_guard lock(state.mutex);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/results_builder.hpp"
 #include "engine/scan_results.hpp"
 
 namespace pairloom::testing {
@@ -22,7 +23,7 @@ inline std::optional<platform::FolderIdentity> folder_identity_now(const std::st
   return platform::FolderIdentity{info.st_dev, info.st_ino};
 }
 
-inline engine::ScanResults store_as_walked(std::vector<engine::DuplicateGroup> records,
+inline engine::ScanResults store_as_walked(std::vector<GroupRecord> records,
                                            const std::string& root, bool fast_mode = false) {
   auto files = std::make_shared<engine::ScannedFiles>();
   const std::string below = root.ends_with('/') ? root : root + '/';
@@ -48,17 +49,17 @@ inline engine::ScanResults store_as_walked(std::vector<engine::DuplicateGroup> r
   engine::ScanResults results;
   results.root = root;
   results.fast_mode = fast_mode;
-  for (auto& record : records) {
+  for (auto& [record, identities] : records) {
     engine::StoredGroup group{std::move(record.hash_or_name),
                               record.file_size,
                               record.total_wasted_size,
                               std::move(record.sizeStr),
                               {},
                               std::move(record.same_file_rows)};
-    const bool identified = record.identities.size() == record.files.size();
+    const bool identified = identities.size() == record.files.size();
     for (std::size_t i = 0; i < record.files.size(); ++i) {
       const std::string& path = record.files[i];
-      const auto identity = identified ? std::optional(record.identities[i]) : std::nullopt;
+      const auto identity = identified ? std::optional(identities[i]) : std::nullopt;
       if (!path.starts_with(below) || path.size() == below.size()) {
         group.files.push_back(files->add_path(path, record.file_size, identity));
         continue;

@@ -40,8 +40,8 @@ TEST(DuplicateHandlingVanishing, AFileGoneAtTheFinalRenameIsGoneForATrashAndNotM
     const std::string b = scratch.file("b/v.txt", std::string(1000, 'v')).string();
     const fs::path destination = scratch.folder("dest");
     engine::ScannerState state;
-    engine::DuplicateGroup group{"h", 1000, 1000, format_size(1000), {a, b}, {}};
-    for (const auto& path : group.files) {
+    testing::GroupRecord group{{"h", 1000, 1000, format_size(1000), {a, b}}};
+    for (const auto& path : group.group.files) {
       const auto relative = fs::path(path).lexically_relative(scratch.path());
       group.identities.push_back(platform::FileBelow::reach(scratch.path(), relative).identity());
     }

@@ -168,18 +168,19 @@ TEST(DuplicateScanTest, KeepsEachFilesIdentityBesideItsPathAndTheScansRootAndMod
     const std::string root = fixture.root() + "/";
     ASSERT_TRUE(start_duplicate_scan(recorder->context(), arguments(root, mode), options()).ok());
 
-    const auto groups = recorder->groups();
-    ASSERT_EQ(groups.size(), 3u) << mode;
-    EXPECT_THAT(groups[2].files, UnorderedElementsAre(root + "small/x.dat", root + "small/y.dat"));
-    for (const DuplicateGroup& group : groups) {
-      ASSERT_EQ(group.identities.size(), group.files.size()) << mode;
+    const auto records = recorder->group_records();
+    ASSERT_EQ(records.size(), 3u) << mode;
+    EXPECT_THAT(records[2].group.files,
+                UnorderedElementsAre(root + "small/x.dat", root + "small/y.dat"));
+    for (const auto& [group, identities] : records) {
+      ASSERT_EQ(identities.size(), group.files.size()) << mode;
       for (std::size_t i = 0; i < group.files.size(); ++i) {
         struct stat info {};
         ASSERT_EQ(::lstat(group.files[i].c_str(), &info), 0);
         const FileIdentity listed{
             info.st_dev, info.st_ino, group.file_size,
             platform::nanoseconds_since_epoch(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
-        EXPECT_EQ(group.identities[i], listed) << group.files[i];
+        EXPECT_EQ(identities[i], listed) << group.files[i];
       }
     }
     std::lock_guard lock(recorder->scanner().mutex);

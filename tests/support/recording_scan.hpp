@@ -57,6 +57,12 @@ class ScanRecorder {
     return records_of(*scanner_->results);
   }
 
+  std::vector<GroupRecord> group_records() {
+    std::lock_guard lock(scanner_->mutex);
+    if (!scanner_->results) return {};
+    return group_records_of(*scanner_->results);
+  }
+
   bool has_results() {
     std::lock_guard lock(scanner_->mutex);
     return scanner_->results.has_value();

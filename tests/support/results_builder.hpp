@@ -16,7 +16,14 @@
 
 namespace pairloom::testing {
 
-// A record without identities gives files whose identity is unknown.
+// A group as the page has it, beside which file each of its paths named when a scan compared
+// it, at the same index. No identities: the files' identities are unknown.
+struct GroupRecord {
+  engine::DuplicateGroup group;
+  std::vector<engine::FileIdentity> identities = {};
+};
+
+// The files' identities are unknown.
 inline engine::ScanResults results_from_records(std::vector<engine::DuplicateGroup> records,
                                                 std::string root = {}, bool fast_mode = false) {
   auto files = std::make_shared<engine::ScannedFiles>();
@@ -31,10 +38,8 @@ inline engine::ScanResults results_from_records(std::vector<engine::DuplicateGro
                               std::move(record.sizeStr),
                               {},
                               std::move(record.same_file_rows)};
-    const bool with_identities = record.identities.size() == record.files.size();
-    for (std::size_t i = 0; i < record.files.size(); ++i) {
-      const auto identity = with_identities ? std::optional(record.identities[i]) : std::nullopt;
-      group.files.push_back(files->add_path(record.files[i], record.file_size, identity));
+    for (const std::string& path : record.files) {
+      group.files.push_back(files->add_path(path, record.file_size, std::nullopt));
     }
     results.groups.push_back(std::move(group));
   }
@@ -42,23 +47,27 @@ inline engine::ScanResults results_from_records(std::vector<engine::DuplicateGro
   return results;
 }
 
-// The page's record of a group: its paths as text, with their identities where known.
+// The page's record of a group: its paths as text.
 inline engine::DuplicateGroup record_of(const engine::ScanResults& results,
                                         const engine::StoredGroup& group) {
   engine::DuplicateGroup record{
-      group.hash_or_name,  group.file_size, group.total_wasted_size, group.sizeStr, {}, {},
+      group.hash_or_name,  group.file_size, group.total_wasted_size, group.sizeStr, {},
       group.same_file_rows};
   record.files.reserve(group.files.size());
-  bool identified = true;
   for (const engine::ScannedFiles::Id file : group.files) {
     record.files.push_back(results.path(file));
-    identified = identified && results.identity(file).has_value();
   }
-  if (identified) {
-    record.identities.reserve(group.files.size());
-    for (const engine::ScannedFiles::Id file : group.files) {
-      record.identities.push_back(*results.identity(file));
-    }
+  return record;
+}
+
+// The page's record of a group with its files' identities, where all of them are known.
+inline GroupRecord group_record_of(const engine::ScanResults& results,
+                                   const engine::StoredGroup& group) {
+  GroupRecord record{record_of(results, group)};
+  for (const engine::ScannedFiles::Id file : group.files) {
+    const auto identity = results.identity(file);
+    if (!identity) return {std::move(record.group)};
+    record.identities.push_back(*identity);
   }
   return record;
 }
@@ -67,6 +76,15 @@ inline std::vector<engine::DuplicateGroup> records_of(const engine::ScanResults&
   std::vector<engine::DuplicateGroup> all;
   all.reserve(results.groups.size());
   for (const engine::StoredGroup& group : results.groups) all.push_back(record_of(results, group));
+  return all;
+}
+
+inline std::vector<GroupRecord> group_records_of(const engine::ScanResults& results) {
+  std::vector<GroupRecord> all;
+  all.reserve(results.groups.size());
+  for (const engine::StoredGroup& group : results.groups) {
+    all.push_back(group_record_of(results, group));
+  }
   return all;
 }
 
